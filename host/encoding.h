@@ -1,0 +1,49 @@
+#pragma once
+// Where the machine's Shift-JIS meets the host's character set.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <iconv.h>
+
+namespace host {
+
+// The codeset of the current locale (after setlocale), e.g. "UTF-8".
+std::string localeCodeset();
+// The codeset text meets the host in: the locale's, or UTF-8 where the
+// locale is plain ASCII and could not show the messages at all.
+std::string hostCodeset();
+// The iconv name of the PC's Shift-JIS.
+const char* shiftJisCodesetName();
+// True when the locale already speaks Shift-JIS, so bytes pass through raw.
+bool localeIsShiftJis(const std::string& codeset);
+
+// An iconv conversion, owned.
+class Converter {
+public:
+    Converter(const char* to, const char* from);
+    ~Converter();
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts as much as forms whole characters; a character that has no
+    // form in the target becomes `replacement`. An incomplete character at
+    // the end of the input stays in `pending` for the next call.
+    std::string convert(const std::string& input, const std::string& replacement);
+    std::string pending;
+
+private:
+    iconv_t cd_;
+};
+
+// Shift-JIS bytes to the locale's text (UTF-8 when the locale is plain ASCII).
+std::string shiftJisToLocale(const std::string& sjis);
+
+// The arguments, joined with single spaces, converted from the locale's
+// encoding to Shift-JIS and cut to the 127 bytes a command tail holds. A
+// character with no Shift-JIS form becomes "?".
+std::vector<std::uint8_t> commandTailFromArguments(const std::vector<std::string>& arguments);
+
+}  // namespace host

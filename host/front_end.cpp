@@ -1,0 +1,20 @@
+#include "host/front_end.h"
+
+#include <ctime>
+
+namespace host {
+
+std::int64_t FrontEnd::monotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void FrontEnd::sleepNs(std::int64_t ns) {
+    if (ns <= 0) return;
+    timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}
+
+}  // namespace host

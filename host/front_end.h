@@ -1,0 +1,56 @@
+#pragma once
+// A front end: the host side of one run. It implements the machine's
+// HostPort; the parts every front end shares (console, standard input,
+// clock) live here.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "host/console.h"
+#include "host/options.h"
+#include "machine/host_port.h"
+
+namespace host {
+
+class FrontEnd : public machine::HostPort {
+public:
+    explicit FrontEnd(const Options& options) : options_(options) {}
+
+    // Set up what the front end needs (window, terminal modes). On failure,
+    // say what failed in `error`.
+    virtual bool open(machine::Machine& machine, std::string& error) = 0;
+    // Give everything back. Called once, after the program ended.
+    virtual void close(machine::Machine& machine) = 0;
+    // Wall clock (window, terminal) or emulated time (headless).
+    virtual bool usesWallClock() const = 0;
+
+    void consoleOutput(std::span<const std::uint8_t> bytes) override { console_.write(bytes); }
+    bool readStandardInput(std::uint8_t& byte) override { return input_.readByte(byte); }
+    std::int64_t monotonicNs() override;
+    void sleepNs(std::int64_t ns) override;
+
+    ConsoleWriter& console() { return console_; }
+    const Options& options() const { return options_; }
+
+protected:
+    const Options& options_;
+    ConsoleWriter console_{1};
+    InputReader input_{0};
+};
+
+// No picture at all: the machine's VRAM and text cells are there for tests
+// and screenshots; time is emulated and nothing ever sleeps.
+class HeadlessFrontEnd : public FrontEnd {
+public:
+    using FrontEnd::FrontEnd;
+    bool open(machine::Machine& machine, std::string& error) override;
+    void close(machine::Machine& machine) override;
+    bool usesWallClock() const override { return false; }
+    void pump(machine::Machine& machine) override;
+    bool waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) override;
+};
+
+}  // namespace host

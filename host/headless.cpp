@@ -1,0 +1,16 @@
+#include "host/front_end.h"
+
+#include "machine/machine.h"
+
+namespace host {
+
+bool HeadlessFrontEnd::open(machine::Machine&, std::string&) { return true; }
+
+void HeadlessFrontEnd::close(machine::Machine&) { console_.flush(); }
+
+void HeadlessFrontEnd::pump(machine::Machine&) {}
+
+// No one can type into a headless run.
+bool HeadlessFrontEnd::waitForInput(machine::Machine&, std::int64_t) { return false; }
+
+}  // namespace host

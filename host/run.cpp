@@ -1,0 +1,79 @@
+#include "host/run.h"
+
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "app/driver.h"
+#include "host/encoding.h"
+#include "host/front_end.h"
+#include "host/options.h"
+#include "machine/machine.h"
+#include "runtime/startup.h"
+
+namespace host {
+
+std::int64_t localTimeOfDayNs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    const std::int64_t seconds = (local.tm_hour * 60LL + local.tm_min) * 60LL + local.tm_sec;
+    return seconds * 1'000'000'000LL + now.tv_nsec;
+}
+
+namespace {
+
+std::unique_ptr<FrontEnd> makeFrontEnd(const Options& options) {
+    return std::make_unique<HeadlessFrontEnd>(options);
+}
+
+}  // namespace
+
+int runMain(const std::vector<std::string>& arguments) {
+    std::setlocale(LC_ALL, "");
+    // A reader that goes away must not kill the program: it still ends in order.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const ParseResult parsed = parseOptions(arguments);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "crawlers: %s\nTry 'crawlers --help' for more information.\n", parsed.error.c_str());
+        return 2;
+    }
+    const Options& options = parsed.options;
+    if (options.help) {
+        std::fputs(helpText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(versionText().c_str(), stdout);
+        return 0;
+    }
+
+    machine::MachineConfig config;
+    config.standardInput = describeDescriptor(0);
+    config.standardOutput = describeDescriptor(1);
+    machine::Machine machine(config);
+    machine.setCommandTail(commandTailFromArguments(options.tail));
+
+    std::unique_ptr<FrontEnd> frontEnd = makeFrontEnd(options);
+    std::string error;
+    if (!frontEnd->open(machine, error)) {
+        std::fprintf(stderr, "crawlers: %s\n", error.c_str());
+        return 255;
+    }
+    machine.attachHost(frontEnd.get());
+    const std::int64_t startOfDay = options.clockOfDayNs ? *options.clockOfDayNs : localTimeOfDayNs();
+    machine.clock.start(frontEnd->usesWallClock() ? machine::Clock::Source::Wall : machine::Clock::Source::Emulated,
+                        startOfDay, frontEnd->monotonicNs());
+
+    const rt::RunResult result = rt::startUp(machine, app::crawlersMain);
+    frontEnd->close(machine);
+    machine.attachHost(nullptr);
+    return result.exitCode;
+}
+
+}  // namespace host

@@ -1,0 +1,16 @@
+#pragma once
+// The program as the shell starts it: options, machine, front end, run.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// Returns the process exit code.
+int runMain(const std::vector<std::string>& arguments);
+
+// Nanoseconds since local midnight, now.
+std::int64_t localTimeOfDayNs();
+
+}  // namespace host

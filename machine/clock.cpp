@@ -1,0 +1,35 @@
+#include "machine/clock.h"
+
+#include "machine/host_port.h"
+
+namespace machine {
+
+void Clock::start(Source source, std::int64_t startOfDayNs, std::int64_t hostMonotonicNs) {
+    source_ = source;
+    startOfDayNs_ = ((startOfDayNs % NS_PER_DAY) + NS_PER_DAY) % NS_PER_DAY;
+    originMonotonicNs_ = hostMonotonicNs;
+}
+
+std::int64_t Clock::nowOfDayNs(HostPort* host) const {
+    std::int64_t elapsed = emulatedNs_;
+    if (source_ == Source::Wall && host != nullptr) {
+        elapsed = host->monotonicNs() - originMonotonicNs_;
+    }
+    return (startOfDayNs_ + elapsed) % NS_PER_DAY;
+}
+
+TimeOfDay Clock::fromNs(std::int64_t ofDayNs) {
+    std::int64_t cs = ofDayNs / 10'000'000;  // hundredths, as the system clock counts
+    TimeOfDay t;
+    t.hundredths = static_cast<std::uint8_t>(cs % 100);
+    cs /= 100;
+    t.seconds = static_cast<std::uint8_t>(cs % 60);
+    cs /= 60;
+    t.minutes = static_cast<std::uint8_t>(cs % 60);
+    t.hours = static_cast<std::uint8_t>(cs / 60);
+    return t;
+}
+
+TimeOfDay Clock::timeOfDay(HostPort* host) const { return fromNs(nowOfDayNs(host)); }
+
+}  // namespace machine

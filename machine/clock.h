@@ -1,0 +1,48 @@
+#pragma once
+// The machine's time of day. Two sources stand behind it: an emulated clock
+// that advances only with the work the program does (headless runs, tests),
+// and the host's wall clock (window, terminal). Either starts at a chosen
+// time of day.
+
+#include <cstdint>
+
+namespace machine {
+
+class HostPort;
+
+struct TimeOfDay {
+    std::uint8_t hours = 0;
+    std::uint8_t minutes = 0;
+    std::uint8_t seconds = 0;
+    std::uint8_t hundredths = 0;
+};
+
+inline constexpr std::int64_t NS_PER_DAY = 86'400LL * 1'000'000'000LL;
+
+class Clock {
+public:
+    enum class Source { Emulated, Wall };
+
+    Source source() const { return source_; }
+    // Start the day at startOfDayNs (nanoseconds since midnight). For the wall
+    // source the host's monotonic reading at this moment is the origin.
+    void start(Source source, std::int64_t startOfDayNs, std::int64_t hostMonotonicNs = 0);
+
+    // Emulated time spent by the program so far.
+    std::int64_t emulatedNs() const { return emulatedNs_; }
+    void advance(std::int64_t ns) { emulatedNs_ += ns; }
+
+    // Nanoseconds since midnight now, wrapped at midnight.
+    std::int64_t nowOfDayNs(HostPort* host) const;
+    TimeOfDay timeOfDay(HostPort* host) const;
+
+    static TimeOfDay fromNs(std::int64_t ofDayNs);
+
+private:
+    Source source_ = Source::Emulated;
+    std::int64_t startOfDayNs_ = 0;
+    std::int64_t originMonotonicNs_ = 0;
+    std::int64_t emulatedNs_ = 0;
+};
+
+}  // namespace machine

@@ -1,0 +1,41 @@
+#pragma once
+// What the machine asks of the host it runs on. The machine itself is pure
+// state; a front end (window, terminal, headless) implements this interface
+// and turns host events into machine interrupts.
+
+#include <cstdint>
+#include <span>
+
+namespace machine {
+
+class Machine;
+
+class HostPort {
+public:
+    virtual ~HostPort() = default;
+
+    // Deliver pending host input to the machine (key presses become keyboard
+    // interrupts) and show the picture if it changed. Never blocks.
+    virtual void pump(Machine& machine) = 0;
+
+    // Block for at most maxWaitNs or until host input may have arrived, then
+    // pump. Returns false when no input can ever arrive any more (a headless
+    // run whose scripted keys are spent), so that a wait for a key ends
+    // instead of hanging.
+    virtual bool waitForInput(Machine& machine, std::int64_t maxWaitNs) = 0;
+
+    // Bytes the program wrote to the console, Shift-JIS, console escapes
+    // already taken out.
+    virtual void consoleOutput(std::span<const std::uint8_t> bytes) = 0;
+
+    // Read one byte of standard input (handle 0) when it is redirected.
+    // Returns false at the end of the input.
+    virtual bool readStandardInput(std::uint8_t& byte) = 0;
+
+    // A monotonic clock in nanoseconds, for the wall-clock time of day and
+    // for pacing.
+    virtual std::int64_t monotonicNs() = 0;
+    virtual void sleepNs(std::int64_t ns) = 0;
+};
+
+}  // namespace machine

@@ -1,0 +1,36 @@
+#pragma once
+// The keyboard BIOS: the key buffer of 16 two-byte entries (character code,
+// scan code) and the shift-key state. The platform's own keyboard handler
+// and the function-key service are filled in by the keyboard work.
+
+#include <array>
+#include <cstdint>
+
+namespace machine {
+
+struct KeyEntry {
+    std::uint8_t character = 0;
+    std::uint8_t scan = 0;
+};
+
+inline constexpr int KEY_BUFFER_ENTRIES = 16;
+inline constexpr std::uint8_t SHIFT_STATE_GRPH = 0x08;
+inline constexpr std::uint8_t SHIFT_STATE_CTRL = 0x10;
+
+class Keyboard {
+public:
+    // The work area as the BIOS keeps it.
+    std::array<KeyEntry, KEY_BUFFER_ENTRIES> buffer{};
+    int putPosition = 0;
+    int count = 0;
+    std::uint8_t shiftState = 0;
+
+    // Store a pair at the put position; a full buffer drops the key.
+    bool store(KeyEntry entry);
+    // Take the oldest pair, if any.
+    bool take(KeyEntry& entry);
+    void flush() { count = 0; }
+    bool empty() const { return count == 0; }
+};
+
+}  // namespace machine

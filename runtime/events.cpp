@@ -1,0 +1,10 @@
+#include "runtime/events.h"
+
+#include "runtime/keyboard.h"
+
+namespace rt {
+
+void resetEvents() { resetKeyboard(); }
+void statementHook() {}
+
+}  // namespace rt

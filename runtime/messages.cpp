@@ -1,0 +1,59 @@
+#include "runtime/messages.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace rt {
+namespace {
+
+struct Message {
+    std::uint16_t key;
+    std::string_view text;
+};
+
+// Shift-JIS bytes; the comment shows each text as it reads.
+constexpr std::array MESSAGES{
+    Message{0x1002, "\x8D\x5C\x95\xB6\x82\xC9\x8C\xEB\x82\xE8\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7(ERR=2)"},  // 構文に誤りがあります(ERR=2)
+    Message{0x1005, "\x88\xF8\x90\x94\x82\xAA\x8B\x96\x82\xB3\x82\xEA\x82\xE9\x94\xCD\x88\xCD\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1(ERR=5)"},  // 引数が許される範囲ではありません(ERR=5)
+    Message{0x1006, "\x8Cv\x8EZ\x8C\x8B\x89\xCA\x82\xAA\x83I\x81[\x83o\x81[\x83t\x83\x8D\x81[\x82\xB5\x82\xDC\x82\xB5\x82\xBD(ERR=6)"},  // 計算結果がオーバーフローしました(ERR=6)
+    Message{0x1007, "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1(ERR=7)"},  // メモリが足りません(ERR=7)
+    Message{0x1009, "\x94z\x97\xF1\x82\xCC\x93Y\x8E\x9A\x82\xAA\x8B\x96\x82\xB3\x82\xEA\x82\xE9\x94\xCD\x88\xCD\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1(ERR=9)"},  // 配列の添字が許される範囲にありません(ERR=9)
+    Message{0x100B, "0 \x82\xC5\x8F\x9C\x8EZ\x82\xB5\x82\xDC\x82\xB5\x82\xBD(ERR=11)"},  // 0 で除算しました(ERR=11)
+    Message{0x100D, "\x95\xCF\x90\x94,\x8E\xAE\x82\xCC\x8C^\x82\xAA\x88\xEA\x92v\x82\xB5\x82\xDC\x82\xB9\x82\xF1(ERR=13)"},  // 変数,式の型が一致しません(ERR=13)
+    Message{0x100E, "\x95\xB6\x8E\x9A\x97\xCC\x88\xE6\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1(ERR=14)"},  // 文字領域が足りません(ERR=14)
+    Message{0x1010, "\x95\xB6\x8E\x9A\x8E\xAE\x82\xAA\x95\xA1\x8EG\x82\xB7\x82\xAC\x82\xDC\x82\xB7(ERR=16)"},  // 文字式が複雑すぎます(ERR=16)
+    Message{0x10FF, "\x96\xA2\x92\xE8\x8B`\x82\xCC\x83G\x83\x89\x81[\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD(ERR=\x3F\x3F)"},  // 未定義のエラーが発生しました(ERR=??)
+    Message{0x8007, "\x89\xBD\x82\xA9\x83L\x81[\x82\xF0\x89\x9F\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2"},  // 何かキーを押してください
+    Message{0x8008, "\x0D\x0A"},
+    Message{0x800B, "module="},
+    Message{0x800C, " at address "},
+    Message{0x9007, "\x83X\x83^\x83" "b\x83N\x97\xCC\x88\xE6\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1"},  // スタック領域が足りません
+    Message{0x9800, "MS-DOS 2.10 \x88\xC8\x8D~\x82\xAA\x95K\x97v\x82\xC5\x82\xB7"},  // MS-DOS 2.10 以降が必要です
+    Message{0x9802, "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1"},  // メモリが足りません
+    Message{0x9803, "\x83\x81\x83\x82\x83\x8A\x82\xC9\x83G\x83\x89\x81[\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD"},  // メモリにエラーが発生しました
+    Message{0x9804, "\x83q\x81[\x83v\x97\xCC\x88\xE6\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7"},  // ヒープ領域が不正です
+    Message{0x9A02, "R6002\x0D\x0A- floating point not loaded"},
+    Message{0x9AFF, "\x0D\x0Arun-time error "},
+};
+
+const Message* find(std::uint16_t key) {
+    auto it = std::find_if(MESSAGES.begin(), MESSAGES.end(), [key](const Message& m) { return m.key == key; });
+    return it == MESSAGES.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::uint16_t messageKeyOf(std::uint16_t code) {
+    return (code >= 1 && code <= 255) ? static_cast<std::uint16_t>(0x1000 + code) : code;
+}
+
+bool hasMessage(std::uint16_t key) { return find(key) != nullptr; }
+
+Text messageText(std::uint16_t key) {
+    if (const Message* m = find(key)) return Text(m->text);
+    if (key >= 0x1000 && key <= 0x10FF) return Text(find(MESSAGE_UNDEFINED_ERROR)->text);
+    return Text();
+}
+
+}  // namespace rt

@@ -1,0 +1,8 @@
+#include "runtime/screen.h"
+
+namespace rt {
+
+void initScreen() {}
+void restoreScreen() {}
+
+}  // namespace rt

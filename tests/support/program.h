@@ -1,0 +1,51 @@
+#pragma once
+// Runs a piece of program in-process, through the real start-up and
+// termination, and gives back what it left.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "machine/machine.h"
+#include "runtime/startup.h"
+
+namespace testing_support {
+
+struct ProgramRun {
+    rt::RunResult result;
+    std::string console;  // everything written to the console, Shift-JIS
+};
+
+namespace detail {
+inline std::function<void()>& programBody() {
+    static std::function<void()> body;
+    return body;
+}
+inline void programMain() {
+    if (detail::programBody()) detail::programBody()();
+}
+}  // namespace detail
+
+inline ProgramRun runProgram(machine::Machine& m, std::function<void()> body) {
+    detail::programBody() = std::move(body);
+    ProgramRun run;
+    run.result = rt::startUp(m, detail::programMain);
+    run.console.assign(m.consoleLog().begin(), m.consoleLog().end());
+    detail::programBody() = nullptr;
+    return run;
+}
+
+// A host with nothing attached: no input, emulated time. Tests derive from
+// it and override what they need.
+class QuietHost : public machine::HostPort {
+public:
+    void pump(machine::Machine&) override {}
+    bool waitForInput(machine::Machine&, std::int64_t) override { return false; }
+    void consoleOutput(std::span<const std::uint8_t>) override {}
+    bool readStandardInput(std::uint8_t&) override { return false; }
+    std::int64_t monotonicNs() override { return 0; }
+    void sleepNs(std::int64_t) override {}
+};
+
+}  // namespace testing_support
