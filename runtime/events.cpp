@@ -1,10 +1,11 @@
 #include "runtime/events.h"
 
 #include "runtime/keyboard.h"
+#include "runtime/statement_hook.h"
 
 namespace rt {
 
 void resetEvents() { resetKeyboard(); }
-void statementHook() {}
+void statementHookSlowPath() {}
 
 }  // namespace rt

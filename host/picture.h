@@ -1,0 +1,27 @@
+#pragma once
+// The picture the user sees: the displayed graphics page through the
+// palette, with the text layer over it, as 640 x 400 pixels. Shared by the
+// window, the terminal and the screenshot.
+
+#include <cstdint>
+#include <span>
+
+#include "machine/machine.h"
+
+namespace host {
+
+inline constexpr int PICTURE_WIDTH = 640;
+inline constexpr int PICTURE_HEIGHT = 400;
+
+// 0xAARRGGBB pixels, row by row; `argb` holds 640 * 400 of them.
+void composePicture(const machine::Machine& m, std::span<std::uint32_t> argb);
+
+// The colour a palette level triple shows as, 0xFFRRGGBB.
+std::uint32_t paletteArgb(const machine::PaletteEntry& entry);
+
+// Bumped whenever the picture may have changed.
+inline std::uint64_t pictureGeneration(const machine::Machine& m) {
+    return m.graphics.generation() + m.display.textGeneration();
+}
+
+}  // namespace host
