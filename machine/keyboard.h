@@ -8,6 +8,20 @@
 
 namespace machine {
 
+// A key going down on the PC-9801 keyboard, as a front end reports it: the
+// key's scan code and the shift keys held with it. The keyboard BIOS turns
+// it into a character code.
+struct KeyPress {
+    std::uint8_t scan = 0;
+    bool shift = false;
+    bool ctrl = false;
+    bool grph = false;
+    bool caps = false;
+    bool kana = false;
+};
+
+inline constexpr std::uint8_t SCAN_STOP = 0x60;
+
 struct KeyEntry {
     std::uint8_t character = 0;
     std::uint8_t scan = 0;

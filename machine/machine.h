@@ -138,6 +138,11 @@ public:
     bool quitRequested() const { return quitRequested_; }
     void requestQuit() { quitRequested_ = true; }
 
+    // ---- Keyboard hardware ------------------------------------------------
+    // A key goes down: the shift state is set from the press, then the
+    // keyboard interrupt (09h) runs, or the STOP-key interrupt (06h) for STOP.
+    void pressKey(const KeyPress& press);
+
     // ---- Hardware and BIOS ------------------------------------------------
     Clock clock;
     Display display;
