@@ -37,7 +37,20 @@ bool localeIsShiftJis(const std::string& codeset) {
            upper == "SHIFT-JIS" || upper == "MS_KANJI";
 }
 
-Converter::Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+Converter::Converter(const char* to, const char* from) : cd_(iconv_open(to, from)), from_(from) {}
+
+std::size_t Converter::sourceCharacterLength(const char* p, std::size_t left) const {
+    const auto lead = static_cast<std::uint8_t>(*p);
+    std::size_t length = 1;
+    if (from_ == "UTF-8") {
+        if (lead >= 0xF0) length = 4;
+        else if (lead >= 0xE0) length = 3;
+        else if (lead >= 0xC0) length = 2;
+    } else if (localeIsShiftJis(from_)) {
+        if ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) length = 2;
+    }
+    return length < left ? length : left;
+}
 Converter::~Converter() {
     if (valid()) iconv_close(cd_);
 }
@@ -63,8 +76,9 @@ std::string Converter::convert(const std::string& input, const std::string& repl
         }
         // EILSEQ: no form in the target, or not valid in the source.
         out += replacement;
-        ++src;
-        --srcLeft;
+        const std::size_t skip = sourceCharacterLength(src, srcLeft);
+        src += skip;
+        srcLeft -= skip;
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     }
     return out;

@@ -35,7 +35,12 @@ public:
     std::string pending;
 
 private:
+    // Bytes of the source character starting at `p` (to skip one that has
+    // no form in the target as a whole).
+    std::size_t sourceCharacterLength(const char* p, std::size_t left) const;
+
     iconv_t cd_;
+    std::string from_;
 };
 
 // Shift-JIS bytes to the locale's text (UTF-8 when the locale is plain ASCII).
