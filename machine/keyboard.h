@@ -28,6 +28,10 @@ struct KeyEntry {
 };
 
 inline constexpr int KEY_BUFFER_ENTRIES = 16;
+// The shift-key state byte of the BIOS work area (0000:053A).
+inline constexpr std::uint8_t SHIFT_STATE_SHIFT = 0x01;
+inline constexpr std::uint8_t SHIFT_STATE_CAPS = 0x02;
+inline constexpr std::uint8_t SHIFT_STATE_KANA = 0x04;
 inline constexpr std::uint8_t SHIFT_STATE_GRPH = 0x08;
 inline constexpr std::uint8_t SHIFT_STATE_CTRL = 0x10;
 
@@ -38,6 +42,9 @@ public:
     int putPosition = 0;
     int count = 0;
     std::uint8_t shiftState = 0;
+    // The keyboard's data port: the scan code of the key that just went
+    // down, read by the BIOS's interrupt routine.
+    std::uint8_t port = 0;
 
     // Store a pair at the put position; a full buffer drops the key.
     bool store(KeyEntry entry);

@@ -1,0 +1,25 @@
+#pragma once
+// The PC-9801 keyboard as every front end and the key script see it: the
+// scan codes of its named keys and the key that types a given character.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "machine/keyboard.h"
+#include "machine/scan_codes.h"
+
+namespace host {
+
+// The key whose legend is this printable ASCII character (0x20..0x7E; also
+// U+00A5 YEN SIGN for the ¥ key), with SHIFT set when the character is the
+// key's shifted legend. Nothing for any other character.
+std::optional<machine::KeyPress> keyForCharacter(char32_t ch);
+
+// The scan code of a named key as the key script spells it: ESC, RETURN,
+// BS, TAB, SPACE, F1..F10, UP, DOWN, LEFT, RIGHT, INS, DEL, HOME, HELP,
+// ROLLUP, ROLLDOWN, STOP, COPY, GRPH, CTRL, SHIFT, CAPS, KANA, XFER, NFER.
+// Names are upper case.
+std::optional<std::uint8_t> scanForKeyName(std::string_view name);
+
+}  // namespace host
