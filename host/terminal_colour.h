@@ -1,0 +1,19 @@
+#pragma once
+// Colours as a terminal's text can show them.
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+enum class ColourDepth { TrueColour, Colours256, Colours16 };
+
+// The SGR sequence that sets the foreground to `argb` (0xAARRGGBB), or the
+// nearest colour the depth has.
+void appendForeground(std::string& out, std::uint32_t argb, ColourDepth depth);
+
+// Nearest entries, for the sequences above and for tests.
+int nearestXterm256(std::uint32_t argb);
+int nearestAnsi16(std::uint32_t argb);  // 0..7 normal, 8..15 bright
+
+}  // namespace host
