@@ -10,7 +10,9 @@ Machine::Machine(const MachineConfig& config)
       memory_(config.memory),
       standardInput_(config.standardInput),
       standardOutput_(config.standardOutput),
-      network_(config.networkInstalled) {}
+      network_(config.networkInstalled) {
+    graphics.setColourModel(config.colourModel);
+}
 
 DosError Machine::resizeProgramBlock(std::uint32_t bytes) {
     if (memory_.chainDamaged) return DosError::MemoryChainDestroyed;
@@ -91,12 +93,12 @@ bool Machine::waitForHost(std::int64_t maxWaitNs) {
 
 void Machine::flushAndWaitForKey() {
     keyboard.flush();
+    consoleInput_.flush();
     pumpHost();
     keyboard.flush();
     KeyEntry entry;
     while (!keyboard.take(entry)) {
-        if (quitRequested_) return;
-        if (!waitForHost(20'000'000)) return;
+        if (quitRequested_ || !waitForKeyStep()) return;
     }
 }
 

@@ -3,12 +3,15 @@
 // run time calls, deterministic and open to tests. A host front end owns a
 // Machine and feeds it input through the HostPort it attaches.
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "machine/clock.h"
+#include "machine/console_input.h"
 #include "machine/display.h"
+#include "machine/function_keys.h"
 #include "machine/graphics.h"
 #include "machine/host_port.h"
 #include "machine/interrupts.h"
@@ -58,7 +61,16 @@ struct MachineConfig {
     DeviceInfo standardInput{};
     DeviceInfo standardOutput{};
     bool networkInstalled = false;
+    ColourModel colourModel = ColourModel::Sixteen;  // the display fitted
 };
+
+// The vector table as the ROM leaves it: its own keyboard (09h) and STOP-key
+// (06h) routines installed, every other entry a bare return.
+InterruptVectors romInterruptVectors();
+
+// How long one step of waiting for a key lasts (emulated time runs on by
+// as much while the program waits).
+inline constexpr std::int64_t KEY_WAIT_STEP_NS = 10'000'000;
 
 class Machine {
 public:
@@ -68,7 +80,7 @@ public:
     HostPort* host() const { return host_; }
 
     // ---- Interrupts -------------------------------------------------------
-    InterruptVectors vectors;
+    InterruptVectors vectors = romInterruptVectors();
     // Run the routine the vector points at, as the processor would.
     void raiseInterrupt(std::uint8_t vector) {
         if (InterruptHandler handler = vectors.get(vector)) handler(*this);
@@ -143,6 +155,26 @@ public:
     // keyboard interrupt (09h) runs, or the STOP-key interrupt (06h) for STOP.
     void pressKey(const KeyPress& press);
 
+    // Hold off the keyboard and STOP-key interrupts (CLI ... STI); keys
+    // pressed meanwhile are delivered when the last hold ends.
+    void holdInterrupts() { ++interruptHold_; }
+    void releaseInterrupts();
+
+    // ---- Console input and function keys ---------------------------------
+    // Function 06h with DL=FFh: the next console byte without waiting;
+    // false when none waits. A function or editing key gives the bytes of
+    // its current assignment.
+    bool consoleInputNoWait(std::uint8_t& byte);
+    // Function 07h: the next console byte, waiting for it; false only when
+    // no key can ever come or the host asked to quit.
+    bool consoleInputWait(std::uint8_t& byte);
+    // Wait one step for host input (KEY_WAIT_STEP_NS); false when no input
+    // can ever come.
+    bool waitForKeyStep();
+    // INT DCh with AX=0: CL=0Ch reads, CL=0Dh writes the whole assignment.
+    FunctionKeyTable readFunctionKeys() const { return functionKeys_; }
+    void writeFunctionKeys(const FunctionKeyTable& table) { functionKeys_ = table; }
+
     // ---- Hardware and BIOS ------------------------------------------------
     Clock clock;
     Display display;
@@ -160,6 +192,11 @@ private:
     bool ctrlBreak_ = true;
     bool network_ = false;
     bool quitRequested_ = false;
+    ConsoleInput consoleInput_;
+    FunctionKeyTable functionKeys_ = defaultFunctionKeys();
+    int interruptHold_ = 0;
+    std::array<KeyPress, KEY_BUFFER_ENTRIES> heldPresses_{};
+    int heldCount_ = 0;
     std::vector<std::uint8_t> consoleLog_;
     std::vector<std::uint8_t> escape_;  // an escape sequence being read
     std::vector<std::uint8_t> commandTail_;

@@ -7,17 +7,51 @@
 #include <cstdint>
 #include <source_location>
 
+#include "machine/display.h"
+#include "machine/graphics.h"
+#include "machine/interrupts.h"
+
 namespace rt {
 
 inline constexpr int SCREEN_WIDTH = 640;
 inline constexpr int SCREEN_HEIGHT = 400;
 
-struct ScreenState {};
+inline constexpr std::int16_t FOREGROUND_AT_START = 7;
+inline constexpr std::int16_t BACKGROUND_COLOUR = 0;
+
+// What each colour code shows with sixteen colours, levels out of 15: bit 0
+// blue, bit 1 green, bit 2 red, at 15, or at 10 with bit 3; 8 is grey.
+inline constexpr std::array<machine::PaletteEntry, 16> DEFAULT_PALETTE = {{
+    {0, 0, 0},    {0, 0, 15},  {0, 15, 0},  {0, 15, 15},  {15, 0, 0},  {15, 0, 15},
+    {15, 15, 0},  {15, 15, 15}, {7, 7, 7},   {0, 0, 10},   {0, 10, 0},  {0, 10, 10},
+    {10, 0, 0},   {10, 0, 10}, {10, 10, 0}, {10, 10, 10},
+}};
+
+inline constexpr int GRAPHICS_VECTOR_COUNT = 16;  // A0h..AFh
+
+struct ScreenState {
+    bool firstUseDone = false;
+    int paletteSize = 16;
+    std::int16_t foreground = FOREGROUND_AT_START;
+    std::int16_t background = BACKGROUND_COLOUR;
+    std::int16_t drawingColour = FOREGROUND_AT_START;
+    // The start state, as initScreen found and recorded it.
+    std::uint8_t savedDisplayMode = 0;
+    int lineCount = 25;
+    machine::CursorForm savedCursorForm{};
+    int savedCursorColumn = 0;
+    int savedCursorLine = 0;
+    std::array<machine::InterruptHandler, GRAPHICS_VECTOR_COUNT> savedVectors{};
+};
 
 void initScreen();
 void restoreScreen();
 
+// 16 when the display shows sixteen colours, else 8; found by initScreen.
+int paletteSize();
+
 void openGraphicsScreen(std::int16_t mode, std::source_location where = std::source_location::current());
+// 0 (or -1) clears text and graphics, 1 the graphics only, 2 the text only.
 void clearScreen(std::int16_t what, std::source_location where = std::source_location::current());
 void setForegroundColour(std::int16_t colour, std::source_location where = std::source_location::current());
 // Colour -1 means the foreground colour. The radius is rounded to a whole
