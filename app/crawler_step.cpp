@@ -1,0 +1,145 @@
+#include "app/crawler_step.h"
+
+#include <cfloat>
+#include <cstdlib>
+
+#include "app/crawler_observer.h"
+#include "app/crawler_state.h"
+#include "app/random_int.h"
+#include "runtime/numbers.h"
+#include "runtime/screen.h"
+#include "runtime/statement_hook.h"
+
+// The single-precision steps below use plain float arithmetic. That is the
+// run time's checked arithmetic exactly, because no operation here can reach
+// its error or flush cases: float operations are evaluated in single
+// precision (the assert below, and -ffp-contract=off keeps multiply and add
+// apart); every heading is a whole multiple of 2^-26 and far below 2^27
+// (sine and cosine refuse anything larger first), so sums of headings are
+// never subnormal; a move is at most 7 pixels from a centre inside the
+// screen, so no product or sum overflows; the cosine or sine of such a
+// heading is never smaller than about 2^-60, so no product or nonzero sum is
+// subnormal either; and no operand is ever subnormal.
+static_assert(FLT_EVAL_METHOD == 0, "float expressions must be evaluated in single precision");
+
+namespace app {
+
+namespace {
+
+constexpr std::int16_t COLOUR_ERASE = 0;
+constexpr float NEGATIVE_TURN = -TURN_STEP;  // the exact negation
+
+std::int16_t signOf(std::int16_t v) { return static_cast<std::int16_t>((v > 0) - (v < 0)); }
+
+std::int16_t magnitude(std::int16_t v) { return static_cast<std::int16_t>(std::abs(v)); }
+
+}  // namespace
+
+// The statement hook runs before each numbered step and before the body of
+// each branch taken, as it would before each statement of the program.
+void stepCrawler(std::int16_t crawler, std::int16_t slot) {
+    CrawlerState& state = crawlerState();
+
+    // 1. The oldest entry is erased; the previous head is where we move from.
+    rt::statementHook();
+    const std::int16_t oldestSlot = static_cast<std::int16_t>((slot + 1) % TRAIL_SLOTS);
+    const std::int16_t previousSlot = static_cast<std::int16_t>((slot + TRAIL_SLOTS - 1) % TRAIL_SLOTS);
+    const int head = state.trailIndex(crawler, slot);
+    const int oldest = state.trailIndex(crawler, oldestSlot);
+    const int previous = state.trailIndex(crawler, previousSlot);
+
+    // 2. Erase: exactly the circle this entry drew 44 steps ago.
+    rt::statementHook();
+    rt::drawCircle(state.trailX[oldest], state.trailY[oldest], static_cast<float>(magnitude(state.trailR[oldest])),
+                   COLOUR_ERASE);
+
+    // 3. Turn.
+    rt::statementHook();
+    float newHeading;
+    if (randomInt(0, 1) == 0) {
+        rt::statementHook();
+        newHeading = state.crawlerHeading[crawler] + NEGATIVE_TURN;
+    } else {
+        rt::statementHook();
+        newHeading = state.crawlerHeading[crawler] + TURN_STEP;
+    }
+
+    // 4. Grow by one about every twentieth step (the sum rounds up to 1.0
+    // for the top 5 % of random values).
+    rt::statementHook();
+    const float growth = rt::floorReal(rt::randomValue() + GROWTH_BIAS);
+    rt::statementHook();
+    state.trailR[head] = rt::roundToInt(static_cast<float>(state.trailR[previous]) + growth);
+
+    // 5. The magnitude before wrap and flip sets this step's length and margins.
+    rt::statementHook();
+    const std::int16_t radiusMagnitude = magnitude(state.trailR[head]);
+
+    // 6. Wrap: past the largest radius the crawler starts shrinking.
+    rt::statementHook();
+    if (state.trailR[head] > MAX_RADIUS) {
+        rt::statementHook();
+        state.trailR[head] = -MAX_RADIUS;
+    }
+
+    // 7. Flip: shrinking through zero turns into growing; zero stays zero.
+    rt::statementHook();
+    if (radiusMagnitude < 1) {
+        rt::statementHook();
+        state.trailR[head] = static_cast<std::int16_t>(-signOf(state.trailR[previous]));
+    }
+
+    // 8.
+    rt::statementHook();
+    state.crawlerHeading[crawler] = newHeading;
+
+    // 9, 10. Move by radiusMagnitude + 1 pixels along the new heading.
+    const float stepLength = static_cast<float>(radiusMagnitude + 1);
+    rt::statementHook();
+    state.trailX[head] =
+        rt::roundToInt(static_cast<float>(state.trailX[previous]) + stepLength * rt::cosine(newHeading));
+    rt::statementHook();
+    state.trailY[head] =
+        rt::roundToInt(static_cast<float>(state.trailY[previous]) + stepLength * rt::sine(newHeading));
+
+    // 11. Bounce: clamp the position and mirror the heading for the next
+    // step, each test seeing what the ones before it left.
+    std::int16_t& x = state.trailX[head];
+    std::int16_t& y = state.trailY[head];
+    float& heading = state.crawlerHeading[crawler];
+    const std::int16_t lowLimit = static_cast<std::int16_t>(radiusMagnitude + 1);
+    const std::int16_t rightLimit = static_cast<std::int16_t>(RIGHT_LIMIT - radiusMagnitude);
+    const std::int16_t bottomLimit = static_cast<std::int16_t>(BOTTOM_LIMIT - radiusMagnitude);
+    rt::statementHook();
+    if (x > rightLimit) {
+        rt::statementHook();
+        x = rightLimit;
+        heading = MIRROR_ANGLE - heading;
+    }
+    rt::statementHook();
+    if (y > bottomLimit) {
+        rt::statementHook();
+        y = bottomLimit;
+        heading = -heading;
+    }
+    rt::statementHook();
+    if (x < lowLimit) {
+        rt::statementHook();
+        x = lowLimit;
+        heading = MIRROR_ANGLE - heading;
+    }
+    rt::statementHook();
+    if (y < lowLimit) {
+        rt::statementHook();
+        y = lowLimit;
+        heading = -heading;
+    }
+
+    // 12. Draw the new head.
+    rt::statementHook();
+    rt::drawCircle(x, y, static_cast<float>(magnitude(state.trailR[head])), state.crawlerColour[crawler]);
+
+    if (CrawlerObserver* observer = crawlerObserver()) observer->stepped(state, crawler, slot);
+}
+
+}  // namespace app
