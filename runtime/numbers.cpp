@@ -1,0 +1,38 @@
+#include "runtime/numbers.h"
+
+#include <bit>
+
+#include "runtime/session.h"
+#include "runtime/startup.h"
+
+namespace rt {
+
+namespace detail {
+void numberError(std::uint16_t code, std::source_location where) { raiseRuntimeError(code, where); }
+}  // namespace detail
+
+float randomValue() {
+    std::uint32_t& state = session().numbers.randomState;
+    // Unsigned arithmetic wraps modulo 2^32, a multiple of 2^24, so the low
+    // 24 bits come out right.
+    state = (RANDOM_MULTIPLIER * state + RANDOM_INCREMENT) & RANDOM_STATE_MASK;
+    return static_cast<float>(state) * 0x1p-24f;  // exact
+}
+
+void seedRandom(double seed) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(seed);
+    const std::uint32_t hi = static_cast<std::uint32_t>(bits >> 48) & 0xFFFF;
+    const std::uint32_t mid = static_cast<std::uint32_t>(bits >> 32) & 0xFFFF;
+    std::uint32_t& state = session().numbers.randomState;
+    state = (state & 0xFF) | ((hi ^ mid) << 8);
+}
+
+float clockSeconds() {
+    const machine::TimeOfDay now = currentMachine().systemTime();
+    const std::int32_t hundredths = ((now.hours * 60 + now.minutes) * 60 + now.seconds) * 100 + now.hundredths;
+    // Both operands are exact singles (below 2^24), so the one division
+    // rounds the quotient to nearest.
+    return static_cast<float>(hundredths) / 100.0f;
+}
+
+}  // namespace rt
