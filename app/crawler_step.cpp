@@ -44,11 +44,17 @@ void stepCrawler(std::int16_t crawler, std::int16_t slot) {
     rt::statementHook();
     const std::int16_t oldestSlot = static_cast<std::int16_t>((slot + 1) % TRAIL_SLOTS);
     const std::int16_t previousSlot = static_cast<std::int16_t>((slot + TRAIL_SLOTS - 1) % TRAIL_SLOTS);
-    const int head = state.trailIndex(crawler, slot);
     const int oldest = state.trailIndex(crawler, oldestSlot);
     const int previous = state.trailIndex(crawler, previousSlot);
+    const int head = state.trailIndex(crawler, slot);
+    // The entries' places are fixed for the whole step.
+    std::int16_t& x = state.trailX[head];
+    std::int16_t& y = state.trailY[head];
+    std::int16_t& r = state.trailR[head];
+    const std::int16_t& previousR = state.trailR[previous];
+    float& heading = state.crawlerHeading[crawler];
 
-    // 2. Erase: exactly the circle this entry drew 44 steps ago.
+    // 2. Erase exactly the circle the oldest entry drew 44 steps ago.
     rt::statementHook();
     rt::drawCircle(state.trailX[oldest], state.trailY[oldest], static_cast<float>(magnitude(state.trailR[oldest])),
                    COLOUR_ERASE);
@@ -58,10 +64,10 @@ void stepCrawler(std::int16_t crawler, std::int16_t slot) {
     float newHeading;
     if (randomInt(0, 1) == 0) {
         rt::statementHook();
-        newHeading = state.crawlerHeading[crawler] + NEGATIVE_TURN;
+        newHeading = heading + NEGATIVE_TURN;
     } else {
         rt::statementHook();
-        newHeading = state.crawlerHeading[crawler] + TURN_STEP;
+        newHeading = heading + TURN_STEP;
     }
 
     // 4. Grow by one about every twentieth step (the sum rounds up to 1.0
@@ -69,44 +75,39 @@ void stepCrawler(std::int16_t crawler, std::int16_t slot) {
     rt::statementHook();
     const float growth = rt::floorReal(rt::randomValue() + GROWTH_BIAS);
     rt::statementHook();
-    state.trailR[head] = rt::roundToInt(static_cast<float>(state.trailR[previous]) + growth);
+    r = rt::roundToInt(static_cast<float>(previousR) + growth);
 
     // 5. The magnitude before wrap and flip sets this step's length and margins.
     rt::statementHook();
-    const std::int16_t radiusMagnitude = magnitude(state.trailR[head]);
+    const std::int16_t radiusMagnitude = magnitude(r);
 
     // 6. Wrap: past the largest radius the crawler starts shrinking.
     rt::statementHook();
-    if (state.trailR[head] > MAX_RADIUS) {
+    if (r > MAX_RADIUS) {
         rt::statementHook();
-        state.trailR[head] = -MAX_RADIUS;
+        r = -MAX_RADIUS;
     }
 
     // 7. Flip: shrinking through zero turns into growing; zero stays zero.
     rt::statementHook();
     if (radiusMagnitude < 1) {
         rt::statementHook();
-        state.trailR[head] = static_cast<std::int16_t>(-signOf(state.trailR[previous]));
+        r = static_cast<std::int16_t>(-signOf(previousR));
     }
 
     // 8.
     rt::statementHook();
-    state.crawlerHeading[crawler] = newHeading;
+    heading = newHeading;
 
     // 9, 10. Move by radiusMagnitude + 1 pixels along the new heading.
     const float stepLength = static_cast<float>(radiusMagnitude + 1);
     rt::statementHook();
-    state.trailX[head] =
-        rt::roundToInt(static_cast<float>(state.trailX[previous]) + stepLength * rt::cosine(newHeading));
+    x = rt::roundToInt(static_cast<float>(state.trailX[previous]) + stepLength * rt::cosine(newHeading));
     rt::statementHook();
-    state.trailY[head] =
-        rt::roundToInt(static_cast<float>(state.trailY[previous]) + stepLength * rt::sine(newHeading));
+    y = rt::roundToInt(static_cast<float>(state.trailY[previous]) + stepLength * rt::sine(newHeading));
 
     // 11. Bounce: clamp the position and mirror the heading for the next
     // step, each test seeing what the ones before it left.
-    std::int16_t& x = state.trailX[head];
-    std::int16_t& y = state.trailY[head];
-    float& heading = state.crawlerHeading[crawler];
     const std::int16_t lowLimit = static_cast<std::int16_t>(radiusMagnitude + 1);
     const std::int16_t rightLimit = static_cast<std::int16_t>(RIGHT_LIMIT - radiusMagnitude);
     const std::int16_t bottomLimit = static_cast<std::int16_t>(BOTTOM_LIMIT - radiusMagnitude);
@@ -137,7 +138,7 @@ void stepCrawler(std::int16_t crawler, std::int16_t slot) {
 
     // 12. Draw the new head.
     rt::statementHook();
-    rt::drawCircle(x, y, static_cast<float>(magnitude(state.trailR[head])), state.crawlerColour[crawler]);
+    rt::drawCircle(x, y, static_cast<float>(magnitude(r)), state.crawlerColour[crawler]);
 
     if (CrawlerObserver* observer = crawlerObserver()) observer->stepped(state, crawler, slot);
 }
