@@ -43,11 +43,20 @@ std::size_t Converter::sourceCharacterLength(const char* p, std::size_t left) co
     const auto lead = static_cast<std::uint8_t>(*p);
     std::size_t length = 1;
     if (from_ == "UTF-8") {
-        if (lead >= 0xF0) length = 4;
-        else if (lead >= 0xE0) length = 3;
-        else if (lead >= 0xC0) length = 2;
+        std::size_t expected = 1;
+        if (lead >= 0xF0 && lead <= 0xF4) expected = 4;
+        else if (lead >= 0xE0 && lead <= 0xEF) expected = 3;
+        else if (lead >= 0xC2 && lead <= 0xDF) expected = 2;
+        // Only continuation bytes belong to the character: a broken sequence
+        // must not swallow the ASCII after it.
+        while (length < expected && length < left && (static_cast<std::uint8_t>(p[length]) & 0xC0) == 0x80) {
+            ++length;
+        }
     } else if (localeIsShiftJis(from_)) {
-        if ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) length = 2;
+        if (((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) && left > 1 &&
+            static_cast<std::uint8_t>(p[1]) >= 0x40) {
+            length = 2;
+        }
     }
     return length < left ? length : left;
 }
