@@ -1,5 +1,6 @@
 #include "host/front_end.h"
 
+#include <cstdio>
 #include <ctime>
 
 namespace host {
@@ -15,6 +16,17 @@ void FrontEnd::sleepNs(std::int64_t ns) {
     timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
     while (nanosleep(&ts, &ts) != 0) {
     }
+}
+
+void FrontEnd::startScreenshot(machine::Machine& machine) {
+    if (!options_.screenshotPath.empty()) screenshot_ = std::make_unique<ScreenshotRecorder>(machine);
+}
+
+void FrontEnd::finishScreenshot() {
+    if (!screenshot_) return;
+    std::string error;
+    if (!screenshot_->write(options_.screenshotPath, error)) std::fprintf(stderr, "crawlers: %s\n", error.c_str());
+    screenshot_.reset();
 }
 
 }  // namespace host

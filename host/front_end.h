@@ -11,6 +11,7 @@
 
 #include "host/console.h"
 #include "host/options.h"
+#include "host/screenshot.h"
 #include "machine/host_port.h"
 
 namespace host {
@@ -36,7 +37,12 @@ public:
     const Options& options() const { return options_; }
 
 protected:
+    // --screenshot: keep the last picture from open() on, write it at close().
+    void startScreenshot(machine::Machine& machine);
+    void finishScreenshot();
+
     const Options& options_;
+    std::unique_ptr<ScreenshotRecorder> screenshot_;
     ConsoleWriter console_{1};
     InputReader input_{0};
 };

@@ -4,9 +4,15 @@
 
 namespace host {
 
-bool HeadlessFrontEnd::open(machine::Machine&, std::string&) { return true; }
+bool HeadlessFrontEnd::open(machine::Machine& machine, std::string&) {
+    startScreenshot(machine);
+    return true;
+}
 
-void HeadlessFrontEnd::close(machine::Machine&) { console_.flush(); }
+void HeadlessFrontEnd::close(machine::Machine&) {
+    finishScreenshot();
+    console_.flush();
+}
 
 void HeadlessFrontEnd::pump(machine::Machine&) {}
 

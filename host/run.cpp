@@ -11,6 +11,7 @@
 #include "host/encoding.h"
 #include "host/front_end.h"
 #include "host/options.h"
+#include "host/window.h"
 #include "machine/machine.h"
 #include "runtime/startup.h"
 
@@ -28,7 +29,11 @@ std::int64_t localTimeOfDayNs() {
 namespace {
 
 std::unique_ptr<FrontEnd> makeFrontEnd(const Options& options) {
-    return std::make_unique<HeadlessFrontEnd>(options);
+    switch (options.display) {
+        case DisplayKind::Auto:
+        case DisplayKind::Window: return std::make_unique<WindowFrontEnd>(options);
+        default: return std::make_unique<HeadlessFrontEnd>(options);
+    }
 }
 
 }  // namespace
@@ -56,6 +61,7 @@ int runMain(const std::vector<std::string>& arguments) {
     machine::MachineConfig config;
     config.standardInput = describeDescriptor(0);
     config.standardOutput = describeDescriptor(1);
+    config.colourModel = options.colours == 8 ? machine::ColourModel::Eight : machine::ColourModel::Sixteen;
     machine::Machine machine(config);
     machine.setCommandTail(commandTailFromArguments(options.tail));
 

@@ -36,6 +36,21 @@ inline ProgramRun runProgram(machine::Machine& m, std::function<void()> body) {
     return run;
 }
 
+// The console bytes without the console escapes (ESC [ ... final byte), as
+// the text a reader sees.
+inline std::string withoutEscapes(const std::string& console) {
+    std::string out;
+    for (std::size_t i = 0; i < console.size(); ++i) {
+        if (console[i] == '\x1b' && i + 1 < console.size() && console[i + 1] == '[') {
+            i += 2;
+            while (i < console.size() && !(console[i] >= 0x40 && console[i] <= 0x7E)) ++i;
+            continue;
+        }
+        out += console[i];
+    }
+    return out;
+}
+
 // A host with nothing attached: no input, emulated time. Tests derive from
 // it and override what they need.
 class QuietHost : public machine::HostPort {

@@ -141,7 +141,7 @@ TEST(ErrorReport, InteractiveConsoleShowsReportModuleLineAndPrompt) {
     m.attachHost(&host);
     const ProgramRun run = runProgram(m, [] { rt::raiseRuntimeErrorAt(7, SOMEWHERE); });
     EXPECT_EQ(run.result.exitCode, 0);
-    EXPECT_EQ(run.console, "\r\n" + sjis("メモリが足りません(ERR=7)") + "\r\nmodule=KELWIN_5 at address 1234:00AB\r\n" +
+    EXPECT_EQ(testing_support::withoutEscapes(run.console), "\r\n" + sjis("メモリが足りません(ERR=7)") + "\r\nmodule=KELWIN_5 at address 1234:00AB\r\n" +
                                "\r\n" + sjis("何かキーを押してください") + "\r\n");
     EXPECT_EQ(host.waits, 1);
 }
@@ -153,7 +153,7 @@ TEST(ErrorReport, RedirectedHandleSkipsThePrompt) {
         KeyTypingHost host;
         m.attachHost(&host);
         const ProgramRun run = runProgram(m, [] { rt::raiseRuntimeErrorAt(9, SOMEWHERE); });
-        EXPECT_EQ(run.console, "\r\n" + sjis("配列の添字が許される範囲にありません(ERR=9)") +
+        EXPECT_EQ(testing_support::withoutEscapes(run.console), "\r\n" + sjis("配列の添字が許される範囲にありません(ERR=9)") +
                                    "\r\nmodule=KELWIN_5 at address 1234:00AB\r\n")
             << "handle " << handle;
         EXPECT_EQ(host.waits, 0);
@@ -239,7 +239,7 @@ TEST(ErrorReport, LowLevelFailureExits255) {
     machine::Machine m;
     const ProgramRun run = runProgram(m, [] { rt::lowLevelFailure(0x9A02); });
     EXPECT_EQ(run.result.exitCode, 255);
-    EXPECT_EQ(run.console, "\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
+    EXPECT_EQ(testing_support::withoutEscapes(run.console), "\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
 }
 
 TEST(CommandTail, PreparesTheTextAsTheProgramReadsIt) {

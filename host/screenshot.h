@@ -1,0 +1,40 @@
+#pragma once
+// The --screenshot picture: the last picture of a run, taken just before the
+// shut-down clears it, written as a 640 x 400 PNG when the front end closes.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+
+namespace host {
+
+// 0xAARRGGBB pixels, row by row, to an 8-bit RGB PNG. False with a reason in
+// `error` when the file cannot be written.
+bool writePng(const std::string& path, std::span<const std::uint32_t> argb, int width, int height,
+              std::string& error);
+
+// Keeps a copy of the picture each time the machine is about to clear a
+// drawn-on picture. Lives no longer than the machine it watches.
+class ScreenshotRecorder {
+public:
+    explicit ScreenshotRecorder(machine::Machine& machine);
+    ~ScreenshotRecorder();
+    ScreenshotRecorder(const ScreenshotRecorder&) = delete;
+    ScreenshotRecorder& operator=(const ScreenshotRecorder&) = delete;
+
+    // The last picture kept, or the picture now when none was kept.
+    const std::vector<std::uint32_t>& picture();
+    bool write(const std::string& path, std::string& error);
+
+private:
+    static void beforeClear(void* self);
+
+    machine::Machine& machine_;
+    std::vector<std::uint32_t> picture_;
+    bool kept_ = false;
+};
+
+}  // namespace host

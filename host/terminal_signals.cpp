@@ -1,0 +1,101 @@
+#include "host/terminal_signals.h"
+
+#include <atomic>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "host/terminal_session.h"
+
+namespace host {
+
+namespace {
+
+constexpr int HANDLED[6] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGALRM};
+
+// Lock-free atomics are safe in a handler, and exchange() takes a flag and
+// clears it in one step.
+std::atomic<int> terminating{0};
+std::atomic<int> resized{0};
+std::atomic<int> continued{0};
+std::atomic<int> wakeFdForHandler{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void wake() {
+    const int fd = wakeFdForHandler;
+    if (fd >= 0) {
+        const char byte = 1;
+        const ssize_t ignored = ::write(fd, &byte, 1);
+        (void)ignored;
+    }
+}
+
+[[noreturn]] void leaveNow(int signal) {
+    restoreTerminalFromSignal();
+    ::_exit(128 + signal);
+}
+
+void onSignal(int signal) {
+    switch (signal) {
+        case SIGWINCH:
+            resized = 1;
+            break;
+        case SIGCONT:
+            resized = 1;
+            continued = 1;
+            break;
+        case SIGALRM:
+            // The grace period is over and the program has not ended.
+            if (terminating != 0) leaveNow(terminating);
+            break;
+        default:
+            if (const int first = terminating.exchange(signal); first != 0) leaveNow(first);  // asked twice
+            ::alarm(SIGNAL_GRACE_SECONDS);
+            break;
+    }
+    wake();
+}
+
+}  // namespace
+
+TerminalSignals::TerminalSignals() {
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+        wakeRead_ = fds[0];
+        wakeWrite_ = fds[1];
+        wakeFdForHandler = wakeWrite_;
+    }
+    terminating = 0;
+    resized = 0;
+    continued = 0;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : HANDLED) sigaddset(&action.sa_mask, s);  // one handler at a time
+    action.sa_flags = SA_RESTART;
+    for (int i = 0; i < 6; ++i) sigaction(HANDLED[i], &action, &old_[i]);
+}
+
+TerminalSignals::~TerminalSignals() {
+    ::alarm(0);
+    for (int i = 0; i < 6; ++i) sigaction(HANDLED[i], &old_[i], nullptr);
+    wakeFdForHandler = -1;
+    if (wakeRead_ >= 0) ::close(wakeRead_);
+    if (wakeWrite_ >= 0) ::close(wakeWrite_);
+}
+
+void TerminalSignals::drain() {
+    char buffer[64];
+    while (wakeRead_ >= 0 && ::read(wakeRead_, buffer, sizeof buffer) > 0) {
+    }
+}
+
+bool TerminalSignals::takeResize() { return resized.exchange(0) != 0; }
+
+bool TerminalSignals::takeContinue() { return continued.exchange(0) != 0; }
+
+int TerminalSignals::terminationSignal() const { return terminating; }
+
+void TerminalSignals::cancelGrace() { ::alarm(0); }
+
+}  // namespace host

@@ -1,0 +1,198 @@
+// The window front end under SDL's dummy video driver: what it presents, read
+// back from the renderer, and how it handles window events.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "host/options.h"
+#include "host/window.h"
+#include "machine/machine.h"
+
+namespace {
+
+// The window's clock, moved by the test alone.
+class TestWindow : public host::WindowFrontEnd {
+public:
+    using WindowFrontEnd::WindowFrontEnd;
+    std::int64_t nowNs = 1'000'000'000;
+    std::int64_t monotonicNs() override { return nowNs; }
+};
+
+// Sets an environment variable for one scope, and puts it back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    ScopedEnv driver_{"SDL_VIDEODRIVER", "dummy"};
+    machine::Machine machine_;
+    host::Options options_;
+
+    void showRedPixelsAndText() {
+        machine_.display.setGraphicsDisplayed(true);
+        machine_.graphics.setSixteenColourMode(true);
+        machine_.graphics.setPalette(4, {15, 0, 0});
+        machine_.graphics.box(0, 399, 639, 399, 4, true);  // the bottom row
+        machine_.graphics.setPoint(10, 200, 4);
+        machine_.display.setCursorVisible(false);
+    }
+};
+
+std::vector<std::uint32_t> readBack(host::WindowFrontEnd& w, int& width, int& height) {
+    SDL_GetRendererOutputSize(w.renderer(), &width, &height);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    // The whole output, letterbox included.
+    SDL_RenderSetViewport(w.renderer(), nullptr);
+    SDL_Rect all{0, 0, width, height};
+    SDL_RenderSetLogicalSize(w.renderer(), 0, 0);
+    EXPECT_EQ(SDL_RenderReadPixels(w.renderer(), &all, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4), 0)
+        << SDL_GetError();
+    return pixels;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, SquarePixelsShowThePictureOneToOne) {
+    options_.aspect = host::Aspect::Square;
+    options_.scale = 1;
+    TestWindow w(options_);
+    std::string error;
+    ASSERT_TRUE(w.open(machine_, error)) << error;
+    showRedPixelsAndText();
+    w.present(machine_);
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = readBack(w, width, height);
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 400);
+    EXPECT_EQ(pixels[200 * 640 + 10] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[200 * 640 + 11] & 0xFFFFFF, 0u);
+    EXPECT_EQ(pixels[399 * 640 + 639] & 0xFFFFFF, 0xFF0000u);
+    w.close(machine_);
+}
+
+TEST_F(WindowTest, FourThreeStretchesRowsToTheMonitorShape) {
+    options_.scale = 1;
+    TestWindow w(options_);
+    std::string error;
+    ASSERT_TRUE(w.open(machine_, error)) << error;
+    showRedPixelsAndText();
+    w.present(machine_);
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = readBack(w, width, height);
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 480);
+    // Source row 200 lands at 240, the last row fills the bottom.
+    EXPECT_EQ(pixels[240 * 640 + 10] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[479 * 640 + 320] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[477 * 640 + 320] & 0xFFFFFF, 0u);
+    w.close(machine_);
+}
+
+TEST_F(WindowTest, PresentsOnlyWhenThePictureChangedAndNotTooOften) {
+    TestWindow w(options_);
+    std::string error;
+    ASSERT_TRUE(w.open(machine_, error)) << error;
+    const std::uint64_t afterOpen = w.presentCount();
+    EXPECT_GE(afterOpen, 1u);
+    // A still picture: pumps present nothing.
+    for (int i = 0; i < 100; ++i) {
+        w.nowNs += 20'000'000;
+        w.pump(machine_);
+    }
+    const std::uint64_t still = w.presentCount();
+    EXPECT_LE(still, afterOpen + 1);  // at most the window's own first exposure
+    // A change is shown, but not sooner than 16 ms after the last present.
+    machine_.graphics.setPoint(1, 1, 7);
+    w.nowNs += 1'000'000;
+    w.present(machine_);
+    machine_.graphics.setPoint(2, 1, 7);
+    w.nowNs += 5'000'000;
+    w.pump(machine_);
+    EXPECT_EQ(w.presentCount(), still + 1);
+    w.nowNs += 12'000'000;
+    w.pump(machine_);
+    EXPECT_EQ(w.presentCount(), still + 2);
+    // An exposure needs a present even without a change.
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    w.handleEvent(machine_, exposed);
+    w.nowNs += 20'000'000;
+    w.pump(machine_);
+    EXPECT_EQ(w.presentCount(), still + 3);
+    w.close(machine_);
+}
+
+TEST_F(WindowTest, ClosingTheWindowAsksTheProgramToEnd) {
+    TestWindow w(options_);
+    std::string error;
+    ASSERT_TRUE(w.open(machine_, error)) << error;
+    EXPECT_TRUE(w.waitForInput(machine_, 1'000'000));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    w.pump(machine_);
+    EXPECT_TRUE(machine_.quitRequested());
+    // Waits end at once from now on.
+    EXPECT_FALSE(w.waitForInput(machine_, 5'000'000'000));
+    w.close(machine_);
+}
+
+TEST_F(WindowTest, FullscreenKeysBelongToTheWindow) {
+    TestWindow w(options_);
+    std::string error;
+    ASSERT_TRUE(w.open(machine_, error)) << error;
+    struct Case {
+        SDL_Keycode sym;
+        SDL_Scancode scan;
+        Uint16 mod;
+    };
+    for (const Case c : {Case{SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE}, Case{SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT}}) {
+        const bool before = w.fullscreen();
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.state = SDL_PRESSED;
+        key.key.keysym.sym = c.sym;
+        key.key.keysym.scancode = c.scan;
+        key.key.keysym.mod = c.mod;
+        w.handleEvent(machine_, key);
+        EXPECT_NE(w.fullscreen(), before) << c.sym;
+        EXPECT_TRUE(machine_.keyboard.empty()) << c.sym;
+    }
+    w.close(machine_);
+}
+
+TEST(WindowOpen, WithoutADisplayItSaysHowToChooseAnother) {
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    machine::Machine m;
+    host::Options options;
+    host::WindowFrontEnd w(options);
+    std::string error;
+    EXPECT_FALSE(w.open(m, error));
+    EXPECT_NE(error.find("--display=terminal"), std::string::npos) << error;
+    EXPECT_NE(error.find("--display=headless"), std::string::npos) << error;
+    w.close(m);
+}
