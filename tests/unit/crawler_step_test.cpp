@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/crawler_state.h"
 #include "app/crawler_step.h"
 #include "machine/machine.h"
+#include "runtime/events.h"
 #include "runtime/screen.h"
 #include "runtime/session.h"
 #include "support/program.h"
@@ -334,4 +336,55 @@ TEST(CrawlerStep, LongRunKeepsItsInvariants) {
         EXPECT_GT(lit, 0);
         EXPECT_TRUE(replayMatches);
     }
+}
+
+namespace {
+
+constexpr std::int16_t STOP_EVENT = 30;
+int handlerRuns = 0;
+bool keepTrapping = false;
+
+// Notes its own event again, so that it runs at every statement boundary.
+void countingHandler() {
+    ++handlerRuns;
+    if (keepTrapping) rt::noteOccurrence(STOP_EVENT);
+    rt::returnFromHandler();
+}
+
+}  // namespace
+
+// A trapped event is delivered between the statements of a step, at every
+// numbered step at least, and does not change what the step does.
+TEST(CrawlerStep, EventsRunBetweenItsStatements) {
+    auto stepOnce = [](bool trapping, int& runs) {
+        machine::Machine m;
+        Entry head{};
+        float heading = 0;
+        std::uint32_t randomAfter = 0;
+        withOneCrawler(m, [&](app::CrawlerState& state) {
+            setEntry(state, 6, {300, 200, 5});
+            state.crawlerHeading[CRAWLER] = 1.0f;
+            rt::session().numbers.randomState = stateForStep(1, true);
+            handlerRuns = 0;
+            if (trapping) {
+                rt::setEventHandler(STOP_EVENT, countingHandler);
+                rt::enableEvent(STOP_EVENT);
+                keepTrapping = true;
+                rt::noteOccurrence(STOP_EVENT);
+            }
+            app::stepCrawler(CRAWLER, 7);
+            keepTrapping = false;
+            runs = handlerRuns;
+            head = entryAt(state, 7);
+            heading = state.heading(CRAWLER);
+            randomAfter = rt::session().numbers.randomState;
+        });
+        return std::tuple{head.x, head.y, head.r, heading, randomAfter};
+    };
+    int quietRuns = -1, trappedRuns = -1;
+    const auto quiet = stepOnce(false, quietRuns);
+    const auto trapped = stepOnce(true, trappedRuns);
+    EXPECT_EQ(quietRuns, 0);
+    EXPECT_GE(trappedRuns, 12);
+    EXPECT_EQ(trapped, quiet);
 }
