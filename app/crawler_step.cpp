@@ -17,9 +17,10 @@
 // apart); every heading is a whole multiple of 2^-26 and far below 2^27
 // (sine and cosine refuse anything larger first), so sums of headings are
 // never subnormal; a move is at most 7 pixels from a centre inside the
-// screen, so no product or sum overflows; the cosine or sine of such a
-// heading is never smaller than about 2^-60, so no product or nonzero sum is
-// subnormal either; and no operand is ever subnormal.
+// screen, so no product or sum overflows; a multiple of 2^-26 below 2^27
+// never comes near enough to a multiple of pi/2 for its cosine or sine to
+// approach the smallest normal single, so no product, and no nonzero sum
+// with a whole-pixel position, is subnormal; and no operand ever is.
 static_assert(FLT_EVAL_METHOD == 0, "float expressions must be evaluated in single precision");
 
 namespace app {

@@ -283,6 +283,10 @@ TEST(CrawlerStep, LongRunKeepsItsInvariants) {
             if (r != previousR && r != grown(previousR)) fail("radius jumped", crawler, slot);
             if (std::abs(x - s.x(crawler, previousSlot)) > 7 || std::abs(y - s.y(crawler, previousSlot)) > 7)
                 fail("moved too far", crawler, slot);
+            // Why plain single arithmetic is exact here: headings stay on the
+            // 2^-26 grid, so they never turn subnormal.
+            const double scaledHeading = std::ldexp(static_cast<double>(s.heading(crawler)), 26);
+            if (scaledHeading != std::floor(scaledHeading)) fail("heading off the 2^-26 grid", crawler, slot);
             const std::uint32_t now = rt::session().numbers.randomState;
             if (now != advanceRandomState(randomState, 2)) fail("not two draws", crawler, slot);
             randomState = now;
