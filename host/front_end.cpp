@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "machine/machine.h"
+
 namespace host {
 
 std::int64_t FrontEnd::monotonicNs() {
@@ -16,6 +18,10 @@ void FrontEnd::sleepNs(std::int64_t ns) {
     timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
     while (nanosleep(&ts, &ts) != 0) {
     }
+}
+
+bool FrontEnd::deliverScriptedKeys(machine::Machine& machine) {
+    return keyScript_.deliverDue(machine, machine.clock.emulatedNs());
 }
 
 void FrontEnd::startScreenshot(machine::Machine& machine) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/console.h"
+#include "host/key_script.h"
 #include "host/options.h"
 #include "host/screenshot.h"
 #include "machine/host_port.h"
@@ -18,7 +19,11 @@ namespace host {
 
 class FrontEnd : public machine::HostPort {
 public:
-    explicit FrontEnd(const Options& options) : options_(options) {}
+    // The options' key script was checked before the front end was made.
+    explicit FrontEnd(const Options& options) : options_(options) {
+        std::string error;
+        if (auto script = KeyScript::parse(options.keys, error)) keyScript_ = std::move(*script);
+    }
 
     // Set up what the front end needs (window, terminal modes). On failure,
     // say what failed in `error`.
@@ -33,7 +38,13 @@ public:
     std::int64_t monotonicNs() override;
     void sleepNs(std::int64_t ns) override;
 
+    // Keys scripted for a frame go down as the frame starts.
+    void frameStarting(machine::Machine& machine, std::int32_t frame) override {
+        keyScript_.deliverForFrame(machine, frame);
+    }
+
     ConsoleWriter& console() { return console_; }
+    KeyScript& keyScript() { return keyScript_; }
     const Options& options() const { return options_; }
 
 protected:
@@ -45,6 +56,11 @@ protected:
     std::unique_ptr<ScreenshotRecorder> screenshot_;
     ConsoleWriter console_{1};
     InputReader input_{0};
+    KeyScript keyScript_;
+
+    // Press the scripted keys due by now; every pump() calls it. True when
+    // any went down.
+    bool deliverScriptedKeys(machine::Machine& machine);
 };
 
 // No picture at all: the machine's VRAM and text cells are there for tests

@@ -10,6 +10,7 @@
 #include "app/driver.h"
 #include "host/encoding.h"
 #include "host/front_end.h"
+#include "host/key_script.h"
 #include "host/options.h"
 #include "host/window.h"
 #include "machine/machine.h"
@@ -49,6 +50,10 @@ int runMain(const std::vector<std::string>& arguments) {
         return 2;
     }
     const Options& options = parsed.options;
+    if (std::string keysError; !KeyScript::parse(options.keys, keysError)) {
+        std::fprintf(stderr, "crawlers: %s\nTry 'crawlers --help' for more information.\n", keysError.c_str());
+        return 2;
+    }
     if (options.help) {
         std::fputs(helpText().c_str(), stdout);
         return 0;

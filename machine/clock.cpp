@@ -11,7 +11,7 @@ void Clock::start(Source source, std::int64_t startOfDayNs, std::int64_t hostMon
 }
 
 std::int64_t Clock::nowOfDayNs(HostPort* host) const {
-    std::int64_t elapsed = emulatedNs_;
+    std::int64_t elapsed = emulatedNs();
     if (source_ == Source::Wall && host != nullptr) {
         elapsed = host->monotonicNs() - originMonotonicNs_;
     }

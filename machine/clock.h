@@ -29,8 +29,17 @@ public:
     void start(Source source, std::int64_t startOfDayNs, std::int64_t hostMonotonicNs = 0);
 
     // Emulated time spent by the program so far.
-    std::int64_t emulatedNs() const { return emulatedNs_; }
+    std::int64_t emulatedNs() const { return emulatedNs_ + (pending_ ? pending_(pendingContext_) : 0); }
     void advance(std::int64_t ns) { emulatedNs_ += ns; }
+
+    // Work already done but added to the emulated time only in batches (the
+    // run time counts statements cheaply and adds them up now and then).
+    // Every reading of the clock counts it, so time is exact to the step.
+    using PendingNs = std::int64_t (*)(const void* context);
+    void setPendingSource(PendingNs pending, const void* context) {
+        pending_ = pending;
+        pendingContext_ = context;
+    }
 
     // Nanoseconds since midnight now, wrapped at midnight.
     std::int64_t nowOfDayNs(HostPort* host) const;
@@ -43,6 +52,8 @@ private:
     std::int64_t startOfDayNs_ = 0;
     std::int64_t originMonotonicNs_ = 0;
     std::int64_t emulatedNs_ = 0;
+    PendingNs pending_ = nullptr;
+    const void* pendingContext_ = nullptr;
 };
 
 }  // namespace machine

@@ -24,6 +24,10 @@ public:
     // instead of hanging.
     virtual bool waitForInput(Machine& machine, std::int64_t maxWaitNs) = 0;
 
+    // The program is about to start animation frame `frame` (1 for the
+    // first): input scripted for that frame is delivered now.
+    virtual void frameStarting(Machine& /*machine*/, std::int32_t /*frame*/) {}
+
     // Bytes the program wrote to the console, Shift-JIS, console escapes
     // already taken out.
     virtual void consoleOutput(std::span<const std::uint8_t> bytes) = 0;

@@ -1,9 +1,222 @@
 #include "runtime/keyboard.h"
 
+#include "machine/machine.h"
+#include "machine/scan_codes.h"
+#include "runtime/host_service.h"
+#include "runtime/session.h"
+#include "runtime/startup.h"
+
 namespace rt {
 
-void initKeyboard() {}
-void resetKeyboard() {}
-void restoreKeyboard() {}
+namespace {
+
+namespace scan = machine::scan;
+
+KeyboardState& keyboardState() { return session().keyboard; }
+
+constexpr std::uint8_t TRAP_READY = KEY_TRAP_DEFINED | KEY_TRAP_ARMED;
+
+// The key event a scan code in the buffer stands for, or 0. The BIOS stores
+// f1..f10 with SHIFT or CTRL under codes of their own; they are the same keys.
+int trapEventOf(std::uint8_t code) {
+    if (code >= scan::F1 && code <= scan::F10) return code - scan::F1 + 1;
+    if (code >= scan::SHIFT_F1 && code < scan::SHIFT_F1 + 10) return code - scan::SHIFT_F1 + 1;
+    if (code >= scan::CTRL_F1 && code < scan::CTRL_F1 + 10) return code - scan::CTRL_F1 + 1;
+    if (code >= scan::UP && code <= scan::DOWN) return code - scan::UP + 11;
+    if (code == scan::HELP) return HELP_EVENT;
+    return 0;
+}
+
+void raiseNews() {
+    keyboardState().keyNews.store(1);
+    session().events.pollNeeded.store(1);
+}
+
+// The hook has claimed the key just stored: tell the program side and take
+// the entry back out of the buffer.
+void swallowLastKey(machine::Keyboard& keyboard) {
+    raiseNews();
+    keyboard.putPosition = (keyboard.putPosition + machine::KEY_BUFFER_ENTRIES - 1) % machine::KEY_BUFFER_ENTRIES;
+    --keyboard.count;
+}
+
+enum class Report { Nothing, Key, PauseChange };
+
+Report nextReport(int& event) {
+    KeyboardState& k = keyboardState();
+    if (k.keyNews.exchange(0) == 0) return Report::Nothing;
+    for (int n = 1; n <= KEY_EVENT_COUNT; ++n) {
+        const std::uint8_t entry = k.keyTraps[n].load();
+        if ((entry & (TRAP_READY | KEY_TRAP_LATCHED)) == (TRAP_READY | KEY_TRAP_LATCHED)) {
+            k.keyTraps[n].fetch_and(static_cast<std::uint8_t>(~KEY_TRAP_LATCHED));
+            k.keyNews.store(1);
+            event = n;
+            return Report::Key;
+        }
+    }
+    if (k.pauseRequest.exchange(false)) {
+        k.paused.store(!k.paused.load());
+        k.keyNews.store(1);
+        return Report::PauseChange;
+    }
+    return Report::Nothing;
+}
+
+// One step of the pause: time runs on and the host may deliver a key. A run
+// that can never get another key (a headless run whose scripted keys are
+// spent) would stay frozen for ever; it ends in order instead, as does a
+// run whose host asked to quit.
+void waitWhilePaused() {
+    Session& s = session();
+    if (s.startup.terminating) {
+        s.keyboard.paused.store(false);
+        return;
+    }
+    syncEmulatedClock();
+    if (s.machine.quitRequested() || !s.machine.waitForKeyStep()) endProgram();
+}
+
+void noteHandlers(KeyboardState& k, machine::Machine& m) {
+    if (k.handlersNoted) return;
+    k.savedKeyboardHandler = m.vectors.get(machine::VECTOR_KEYBOARD);
+    k.savedStopHandler = m.vectors.get(machine::VECTOR_STOP_KEY);
+    k.handlersNoted = true;
+}
+
+}  // namespace
+
+void armKey(int n) {
+    if (n >= 1 && n <= KEY_EVENT_COUNT) keyboardState().keyTraps[n].fetch_or(KEY_TRAP_ARMED);
+}
+
+// A press latched while the key was armed is forgotten with the arming, so
+// that arming it again later does not report a stale press.
+void disarmKey(int n) {
+    if (n >= 1 && n <= KEY_EVENT_COUNT) {
+        keyboardState().keyTraps[n].fetch_and(static_cast<std::uint8_t>(~(KEY_TRAP_ARMED | KEY_TRAP_LATCHED)));
+    }
+}
+
+void keyboardPoll() {
+    KeyboardState& k = keyboardState();
+    for (;;) {
+        int event = 0;
+        switch (nextReport(event)) {
+            case Report::Key:
+                noteOccurrence(static_cast<std::int16_t>(event));
+                break;
+            case Report::PauseChange:
+                break;
+            case Report::Nothing:
+                if (!k.paused.load()) return;
+                waitWhilePaused();
+                break;
+        }
+    }
+}
+
+void stopKeyHook(machine::Machine&) {
+    KeyboardState& k = keyboardState();
+    if (k.paused.load()) {
+        k.pauseRequest.store(true);
+        raiseNews();
+    }
+    std::atomic<std::uint8_t>& trap = k.keyTraps[STOP_EVENT];
+    if ((trap.load() & TRAP_READY) == TRAP_READY) {
+        trap.fetch_or(KEY_TRAP_LATCHED);
+        raiseNews();
+    }
+    // The platform's own STOP handling does not run while the program does.
+}
+
+void keyboardHook(machine::Machine& m) {
+    KeyboardState& k = keyboardState();
+    machine::Keyboard& keyboard = m.keyboard;
+    const std::uint8_t shiftState = keyboard.shiftState;
+    const int countBefore = keyboard.count;
+    if (k.savedKeyboardHandler != nullptr) k.savedKeyboardHandler(m);
+    if (keyboard.count <= countBefore) return;
+
+    const bool paused = k.paused.load();
+    const int last = (keyboard.putPosition + machine::KEY_BUFFER_ENTRIES - 1) % machine::KEY_BUFFER_ENTRIES;
+    std::uint8_t code = keyboard.buffer[last].scan;
+    if (paused) code = static_cast<std::uint8_t>(code & 0x7F);
+
+    if (const int event = trapEventOf(code); event != 0) {
+        std::atomic<std::uint8_t>& trap = k.keyTraps[event];
+        if ((trap.load() & TRAP_READY) == TRAP_READY) {
+            trap.fetch_or(KEY_TRAP_LATCHED);
+            return swallowLastKey(keyboard);
+        }
+    }
+    const bool ctrl = (shiftState & machine::SHIFT_STATE_CTRL) != 0;
+    const bool grph = (shiftState & machine::SHIFT_STATE_GRPH) != 0;
+    if (ctrl && code == scan::S) {
+        if (!grph && !paused) k.pauseRequest.store(true);
+        return swallowLastKey(keyboard);
+    }
+    if (ctrl && code == scan::C && grph && !k.networkInstalled) return swallowLastKey(keyboard);
+    if (!paused) return;  // for pollKey
+    switch (code) {
+        case scan::INS:
+        case scan::CAPS:
+        case scan::KANA:
+        case scan::GRPH:
+            return swallowLastKey(keyboard);  // the pause goes on
+        case scan::SHIFT:
+        case scan::CTRL:
+            return;  // left in the buffer; the pause goes on
+        default:
+            k.pauseRequest.store(true);  // any other key ends the pause
+            return swallowLastKey(keyboard);
+    }
+}
+
+void initKeyboard() {
+    Session& s = session();
+    KeyboardState& k = s.keyboard;
+    machine::Machine& m = s.machine;
+    s.events.sources[KEYBOARD_SOURCE_SLOT] = keyboardPoll;
+    noteHandlers(k, m);
+    if (m.dosVersion().major >= 3) k.networkInstalled = m.networkInstalled();
+    k.savedFunctionKeys = m.readFunctionKeys();
+    k.functionKeysSaved = true;
+    m.writeFunctionKeys(RUNTIME_KEY_ASSIGNMENT);
+    m.vectors.set(machine::VECTOR_STOP_KEY, stopKeyHook);
+}
+
+void resetKeyboard() {
+    Session& s = session();
+    KeyboardState& k = s.keyboard;
+    machine::Machine& m = s.machine;
+    if (!k.hooksInstalled) {
+        noteHandlers(k, m);
+        m.vectors.set(machine::VECTOR_KEYBOARD, keyboardHook);
+        m.vectors.set(machine::VECTOR_STOP_KEY, stopKeyHook);
+        k.hooksInstalled = true;
+    }
+    for (int n = KEY_EVENT_COUNT; n >= 1; --n) {
+        m.holdInterrupts();
+        disarmKey(n);
+        m.releaseInterrupts();
+    }
+}
+
+void restoreKeyboard() {
+    Session& s = session();
+    KeyboardState& k = s.keyboard;
+    machine::Machine& m = s.machine;
+    if (k.handlersNoted) {
+        m.vectors.set(machine::VECTOR_KEYBOARD, k.savedKeyboardHandler);
+        m.vectors.set(machine::VECTOR_STOP_KEY, k.savedStopHandler);
+        k.handlersNoted = k.hooksInstalled = false;
+    }
+    if (k.functionKeysSaved) {
+        m.writeFunctionKeys(k.savedFunctionKeys);
+        k.functionKeysSaved = false;
+    }
+    k.paused.store(false);
+    detachStatementClock();
+}
 
 }  // namespace rt

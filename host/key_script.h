@@ -1,0 +1,68 @@
+#pragma once
+// Scripted keys (--keys=SPEC): presses at chosen frames or emulated times,
+// for tests, recordings and headless runs.
+//
+// SPEC is a comma-separated list of AT:KEY.
+//   AT   a frame number N (1 for the first frame): the key goes down just
+//        before that frame's first statement; or @SECONDS (@2, @0.25): the
+//        key goes down once the run has spent that much emulated time (set-up
+//        included; it takes far less than a frame).
+//   KEY  a printable character, typed as it is (A is SHIFT+a); or a named
+//        key: ESC RETURN SPACE TAB BS STOP HELP HOME INS DEL ROLLUP ROLLDOWN
+//        UP DOWN LEFT RIGHT F1..F10 COPY XFER NFER CAPS KANA GRPH CTRL SHIFT;
+//        optionally after CTRL+, SHIFT+ and GRPH+ in any order (CTRL+S,
+//        GRPH+CTRL+S, SHIFT+F1). After a modifier a letter names its key:
+//        CTRL+S is CTRL with the S key, no SHIFT. The key "," is written as
+//        itself: 3:,
+// Keys due at the same moment go down in the order written.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/keyboard.h"
+
+namespace machine {
+class Machine;
+}
+
+namespace host {
+
+struct ScriptedKey {
+    bool atFrame = true;  // else at an emulated time
+    std::int64_t at = 0;  // frame number, or nanoseconds of emulated time
+    machine::KeyPress press;
+};
+
+class KeyScript {
+public:
+    KeyScript() = default;
+
+    // The script for SPEC, or nothing with the reason in `error`.
+    static std::optional<KeyScript> parse(std::string_view spec, std::string& error);
+
+    const std::vector<ScriptedKey>& keys() const { return keys_; }
+
+    // The keys not yet pressed that are due by the start of `frame`, or by
+    // emulated time `emulatedNs`, in script order; they count as pressed.
+    std::vector<machine::KeyPress> dueForFrame(std::int64_t frame);
+    std::vector<machine::KeyPress> dueAt(std::int64_t emulatedNs);
+
+    // Press the due keys on the machine; true when any went down.
+    bool deliverForFrame(machine::Machine& machine, std::int64_t frame);
+    bool deliverDue(machine::Machine& machine, std::int64_t emulatedNs);
+
+    // Whether a key at an emulated time is still to come (frame keys cannot
+    // come while the program waits between two statements).
+    bool timeKeysRemain() const;
+
+private:
+    std::vector<machine::KeyPress> takeDue(bool atFrame, std::int64_t upTo);
+
+    std::vector<ScriptedKey> keys_;
+    std::vector<bool> pressed_;
+};
+
+}  // namespace host
