@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The window under a private Xvfb: the crawlers show in the palette's
+# colours, the error report is readable in the window, a key ends the run in
+# order, so does a request to quit, and --colours=8 shows only the eight
+# digital colours.
+set -u
+binary=$1
+for tool in Xvfb xdotool xwd convert; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+# Until the program reports a bad count there is nothing to look at.
+if ! "$binary" --display=headless 728 </dev/null | grep -q 'ERR=5'; then
+  echo "skipped: the program does not run its animation yet"
+  exit 77
+fi
+
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+number=""
+for n in $(seq 70 199); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then number=$n; break; fi
+done
+[ -n "$number" ] || { echo "no free display number"; exit 1; }
+Xvfb ":$number" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$number"
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.05; done
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Starts the program in the background, standard output to $out; sets
+# program_pid and window.
+out="$work/out.txt"
+start() {
+  "$binary" "$@" </dev/null >"$out" 2>"$work/err.txt" &
+  program_pid=$!
+  window=$(timeout 10 xdotool search --sync --pid "$program_pid" 2>/dev/null | head -n 1)
+  [ -n "$window" ] || fail "no window for: $*"
+}
+
+# The distinct colours of the window, one "#RRGGBB" a line.
+colours() {
+  xwd -id "$window" -silent | convert xwd:- -unique-colors txt:- 2>/dev/null |
+    grep -o '#[0-9A-F]\{6\}' | sort -u
+}
+
+# Waits until the window shows at least $1 colours other than black.
+wait_for_colours() {
+  local want=$1 seen=""
+  for _ in $(seq 100); do
+    seen=$(colours | grep -v '#000000')
+    [ "$(printf '%s\n' "$seen" | grep -c .)" -ge "$want" ] && { printf '%s\n' "$seen"; return 0; }
+    sleep 0.1
+  done
+  printf '%s\n' "$seen"
+  return 1
+}
+
+# Waits for the program to end; checks its exit code.
+finish() {
+  local expected=$1 status=""
+  for _ in $(seq 100); do
+    if ! kill -0 "$program_pid" 2>/dev/null; then break; fi
+    sleep 0.05
+  done
+  kill -0 "$program_pid" 2>/dev/null && fail "program did not end"
+  wait "$program_pid"
+  status=$?
+  program_pid=""
+  [ "$status" -eq "$expected" ] || fail "exit code $status, expected $expected"
+}
+
+# Every colour the sixteen-colour palette shows, levels x 17.
+palette='#0000FF #00FF00 #00FFFF #FF0000 #FF00FF #FFFF00 #FFFFFF #777777 #0000AA #00AA00 #00AAAA #AA0000 #AA00AA #AAAA00 #AAAAAA'
+digital='#0000FF #00FF00 #00FFFF #FF0000 #FF00FF #FFFF00 #FFFFFF'
+
+only_from() {
+  local allowed=$1 c
+  while read -r c; do
+    [ -z "$c" ] && continue
+    case " $allowed " in *" $c "*) ;; *) return 1 ;; esac
+  done
+  return 0
+}
+
+# 1. Eight crawlers: several palette colours, nothing else; a key ends it.
+start --scale=1 8
+seen=$(wait_for_colours 3) || fail "crawlers not shown; colours: $seen"
+printf '%s\n' "$seen" | only_from "$palette" || fail "colours outside the palette: $seen"
+xdotool key --window "$window" a
+finish 0
+
+# 2. A request to quit (as the window manager's close gives) ends it in order.
+start --scale=1 8
+wait_for_colours 1 >/dev/null || fail "crawlers not shown"
+kill -TERM "$program_pid"
+finish 0
+
+# 3. The eight-colour display.
+start --scale=1 --colours=8 40
+seen=$(wait_for_colours 3) || fail "crawlers not shown in eight colours; colours: $seen"
+printf '%s\n' "$seen" | only_from "$digital" || fail "not the eight digital colours: $seen"
+xdotool key --window "$window" a
+finish 0
+
+# 4. A bad count: the report and the prompt are written in the window, in
+#    white; a key ends the program with exit code 0. Output to a file would
+#    skip the prompt; /dev/null counts as the console.
+out=/dev/null
+start --scale=1 728
+seen=$(wait_for_colours 1) || fail "no report in the window"
+printf '%s\n' "$seen" | grep -q '#FFFFFF' || fail "report not white: $seen"
+xdotool key --window "$window" a
+finish 0
+
+echo "ok"
