@@ -1,9 +1,140 @@
 #include "app/driver.h"
 
-namespace app {
+#include "app/crawler_observer.h"
+#include "app/crawler_state.h"
+#include "app/crawler_step.h"
+#include "runtime/events.h"
+#include "runtime/host_service.h"
+#include "runtime/numbers.h"
+#include "runtime/screen.h"
+#include "runtime/startup.h"
+#include "runtime/statement_hook.h"
 
-// Until the animation lands the main routine does nothing; the start-up then
-// ends the program in order.
-void crawlersMain() {}
+namespace app {
+namespace {
+
+DriverState* currentDriver = nullptr;
+
+// Keeps the current-state pointer right however the run ends (the end of the
+// program unwinds through here).
+class DriverScope {
+public:
+    DriverScope() : previous_(currentDriver) { currentDriver = &state_; }
+    ~DriverScope() { currentDriver = previous_; }
+    DriverScope(const DriverScope&) = delete;
+    DriverScope& operator=(const DriverScope&) = delete;
+
+private:
+    DriverState state_;
+    DriverState* previous_;
+};
+
+// Scripted keys for the frame are pressed, and the trace learns the frame,
+// just before the frame's first statement.
+void frameStarting(std::uint32_t frame) {
+    rt::noteFrameStart(static_cast<std::int32_t>(frame));
+    if (CrawlerObserver* observer = crawlerObserver()) observer->frameStarting(frame);
+}
+
+}  // namespace
+
+const DriverState& driverState() { return *currentDriver; }
+
+void stopHandler() {
+    rt::statementHook();
+    currentDriver->stopFlag = STOP_VALUE;
+    rt::statementHook();
+    rt::returnFromHandler();
+}
+
+void runFrames() {
+    using rt::statementHook;
+    CrawlerState& state = crawlerState();
+    DriverState& driver = *currentDriver;
+    const rt::Text emptyText;
+    std::uint32_t frame = 0;
+    do {
+        frameStarting(++frame);
+        // 12. Advance the head entry of every trail.
+        statementHook();
+        state.slot = static_cast<std::int16_t>(state.slot + 1);
+        statementHook();
+        state.slot = static_cast<std::int16_t>(state.slot % TRAIL_SLOTS);
+        // 13. Step each crawler unless a key waits.
+        statementHook();
+        const std::int16_t lastCrawler = state.crawlerCount;
+        for (std::int16_t crawler = 1; crawler <= lastCrawler; ++crawler) {
+            statementHook();
+            if (rt::compareText(rt::pollKey(), emptyText) != 0) {
+                statementHook();
+                driver.stopFlag = STOP_VALUE;
+                break;
+            }
+            statementHook();
+            stepCrawler(crawler, state.slot);
+        }
+        // 14. The empty counting loop.
+        for (std::int16_t count = 1; count <= DELAY_COUNT; ++count) {
+            statementHook();
+        }
+        // 15. The time limit.
+        statementHook();
+        const float elapsed = rt::subtractSingle(rt::clockSeconds(), static_cast<float>(driver.startTime));
+        if (static_cast<double>(elapsed) > TIME_LIMIT_SECONDS) {
+            statementHook();
+            driver.stopFlag = STOP_VALUE;
+        }
+        // 16.
+        statementHook();
+    } while (driver.stopFlag != STOP_VALUE);
+}
+
+void crawlersMain() {
+    using rt::statementHook;
+    DriverScope driverScope;
+    CrawlerStateScope stateScope;
+    CrawlerState& state = stateScope.get();
+    DriverState& driver = *currentDriver;
+    rt::resetEvents();  // as the driver's module does when it is entered
+
+    // Set-up.
+    statementHook();
+    rt::seedRandom(static_cast<double>(rt::clockSeconds()));
+    statementHook();
+    state.crawlerCount = rt::roundToInt(rt::parseNumber(rt::commandTail()));
+    statementHook();
+    if (state.crawlerCount == 0) {
+        statementHook();
+        state.crawlerCount = DEFAULT_CRAWLER_COUNT;
+    }
+    statementHook();
+    createCrawlerState();
+    statementHook();
+    rt::openGraphicsScreen(0);
+    statementHook();
+    rt::clearScreen(0);
+    statementHook();
+    placeCrawlers();
+    statementHook();
+    colourCrawlers();
+    statementHook();
+    rt::setEventHandler(STOP_EVENT, stopHandler);
+    statementHook();
+    rt::enableEvent(STOP_EVENT);
+    statementHook();
+    driver.startTime = rt::roundToLong(rt::clockSeconds());
+
+    runFrames();
+
+    // Shut-down.
+    statementHook();
+    rt::setForegroundColour(7);
+    statementHook();
+    rt::clearScreen(0);
+    statementHook();
+    rt::disableEvent(STOP_EVENT);
+    statementHook();
+    rt::endProgram();
+}
 
 }  // namespace app
