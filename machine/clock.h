@@ -41,6 +41,12 @@ public:
         pendingContext_ = context;
     }
 
+    // How fast the program may run against the host's monotonic clock:
+    // emulated time is held back to `factor` times the wall time; 0 means
+    // unpaced (as fast as the host goes). Only paced front ends use it.
+    double paceFactor() const { return paceFactor_; }
+    void setPaceFactor(double factor) { paceFactor_ = factor; }
+
     // Nanoseconds since midnight now, wrapped at midnight.
     std::int64_t nowOfDayNs(HostPort* host) const;
     TimeOfDay timeOfDay(HostPort* host) const;
@@ -52,6 +58,7 @@ private:
     std::int64_t startOfDayNs_ = 0;
     std::int64_t originMonotonicNs_ = 0;
     std::int64_t emulatedNs_ = 0;
+    double paceFactor_ = 0.0;
     PendingNs pending_ = nullptr;
     const void* pendingContext_ = nullptr;
 };

@@ -29,6 +29,13 @@ struct StartupState {
     machine::InterruptHandler savedCriticalError = nullptr;
 };
 
+// Where the emulated time and the wall clock were last put side by side.
+struct PacingState {
+    bool started = false;
+    std::int64_t originEmulatedNs = 0;
+    std::int64_t originWallNs = 0;
+};
+
 struct Session {
     explicit Session(machine::Machine& m) : machine(m) {}
     Session(const Session&) = delete;
@@ -41,6 +48,7 @@ struct Session {
     ScreenState screen;
     EventState events;
     KeyboardState keyboard;
+    PacingState pacing;
 };
 
 namespace detail {
