@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The binary as a user runs it headless: counts, the trace, error reports in
+# the locale's text, a reader that goes away, exit codes.
+set -u
+bin=${1:?usage: headless_program.sh path/to/crawlers}
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+export LC_ALL=C.UTF-8
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+run() { "$bin" --display=headless --clock=12:34:56.50 "$@" </dev/null; }
+
+# A trace of exactly 100 frames.
+run --keys=100:STOP --trace="$dir/t.csv" >/dev/null; rc=$?
+[ "$rc" -eq 0 ] || fail "STOP run exit code $rc"
+last=$(grep -v '^#' "$dir/t.csv" | grep -Ev '^(place|colour),' | tail -n 1 | cut -d, -f1)
+[ "$last" = 100 ] || fail "last traced frame is '$last', not 100"
+[ "$(grep -c '^place,' "$dir/t.csv")" -eq 9 ] || fail "place lines for rows 0..8"
+[ "$(grep -c '^colour,' "$dir/t.csv")" -eq 8 ] || fail "colour lines for crawlers 1..8"
+[ "$(grep -Ecv '^(#|place,|colour,|[0-9]+,[0-9]+,[0-9]+,-?[0-9]+,-?[0-9]+,-?[0-9]+,)' "$dir/t.csv")" -eq 0 ] ||
+  fail "trace holds lines of another form"
+
+# Two runs from the same clock are the same run.
+run --keys=100:STOP --trace="$dir/u.csv" >/dev/null
+cmp -s "$dir/t.csv" "$dir/u.csv" || fail "the same clock gave a different trace"
+
+# Crawler counts as the command line gives them (a key at frame 1 ends each run).
+while IFS='|' read -r args expected; do
+  # shellcheck disable=SC2086
+  run --keys=1:a --trace="$dir/c.csv" $args >/dev/null
+  got=$(grep -c '^colour,' "$dir/c.csv")
+  [ "$got" -eq "$expected" ] || fail "count for '$args' is $got, not $expected"
+done <<'CASES'
+|8
+0|8
+ABC|8
+3|3
+2.5|2
+3.5|4
+12ABC|12
+&H1F|31
+１２|12
+CASES
+
+# Refused counts: the Japanese report, no prompt when output is redirected, exit 0.
+while IFS='|' read -r arg message; do
+  run "$arg" >"$dir/out"; rc=$?
+  [ "$rc" -eq 0 ] || fail "exit code $rc for '$arg'"
+  grep -q "^$message" "$dir/out" || fail "no '$message' for '$arg': $(cat "$dir/out")"
+  grep -Eq "^module=KELWIN_5 at address [0-9A-F]{4}:[0-9A-F]{4}"$'\r'"$" "$dir/out" || fail "module line for '$arg'"
+  grep -q "何かキーを押してください" "$dir/out" && fail "prompt shown with output redirected for '$arg'"
+done <<'CASES'
+-1|配列の添字が許される範囲にありません(ERR=9)
+728|配列の添字が許される範囲にありません(ERR=9)
+40000|計算結果がオーバーフローしました(ERR=6)
+1.5%|変数,式の型が一致しません(ERR=13)
+CASES
+
+# A reader that goes away does not kill the program.
+run 728 | head -c 1 >/dev/null
+rc=${PIPESTATUS[0]}
+[ "$rc" -eq 0 ] || fail "closed pipe: exit code $rc"
+
+# Bad command lines: a message on standard error, exit code 2, nothing run.
+for args in "--bogus" "--speed=fast" "--clock=25:00" "--keys=x:STOP" "--colours=4" "--scale=0"; do
+  "$bin" $args >"$dir/out" 2>"$dir/err"; rc=$?
+  [ "$rc" -eq 2 ] || fail "'$args' exit code $rc, not 2"
+  [ -s "$dir/err" ] || fail "'$args' said nothing on standard error"
+  [ -s "$dir/out" ] && fail "'$args' wrote to standard output"
+done
+"$bin" --help | grep -q -- '--display=' || fail "--help"
+"$bin" --version | grep -q '^crawlers ' || fail "--version"
+
+# No keys: the three-minute limit of emulated time ends a headless run.
+run --trace="$dir/limit.csv" >/dev/null; rc=$?
+[ "$rc" -eq 0 ] || fail "time-limit run exit code $rc"
+frames=$(tail -n 1 "$dir/limit.csv" | cut -d, -f1)
+[ "$frames" -gt 9000 ] && [ "$frames" -lt 9300 ] || fail "the limit ended the run after $frames frames"
+
+[ "$failures" -eq 0 ] && echo "headless program: all checks passed"
+exit $((failures > 0))
