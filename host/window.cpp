@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <span>
 
 #include "host/picture.h"
 #include "host/sdl_keys.h"
@@ -161,8 +163,21 @@ void WindowFrontEnd::handleEvent(machine::Machine& machine, const SDL_Event& eve
 void WindowFrontEnd::present(machine::Machine& machine) {
     if (!renderer_ || !texture_) return;
     shownGeneration_ = pictureGeneration(machine);
-    composePicture(machine, picture_);
-    SDL_UpdateTexture(texture_.get(), nullptr, picture_.data(), PICTURE_WIDTH * 4);
+    // Straight into the texture when its rows are packed: one copy fewer.
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &pitch) == 0) {
+        if (pitch == PICTURE_WIDTH * 4) {
+            composePicture(machine, std::span<std::uint32_t>(static_cast<std::uint32_t*>(pixels), picture_.size()));
+        } else {
+            composePicture(machine, picture_);
+            for (int y = 0; y < PICTURE_HEIGHT; ++y) {
+                std::memcpy(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch,
+                            picture_.data() + static_cast<std::ptrdiff_t>(y) * PICTURE_WIDTH, PICTURE_WIDTH * 4);
+            }
+        }
+        SDL_UnlockTexture(texture_.get());
+    }
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
     SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);

@@ -9,7 +9,7 @@ for tool in Xvfb xdotool xwd convert; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 # Until the program reports a bad count there is nothing to look at.
-if ! "$binary" --display=headless 728 </dev/null | grep -q 'ERR=5'; then
+if ! "$binary" --display=headless 728 </dev/null | grep -q 'ERR='; then
   echo "skipped: the program does not run its animation yet"
   exit 77
 fi
@@ -66,6 +66,13 @@ wait_for_colours() {
   return 1
 }
 
+# Types a key into the window (through XTEST, as a keyboard would: SDL does
+# not take sent events).
+press_key() {
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  xdotool key "$1"
+}
+
 # Waits for the program to end; checks its exit code.
 finish() {
   local expected=$1 status=""
@@ -97,7 +104,7 @@ only_from() {
 start --scale=1 8
 seen=$(wait_for_colours 3) || fail "crawlers not shown; colours: $seen"
 printf '%s\n' "$seen" | only_from "$palette" || fail "colours outside the palette: $seen"
-xdotool key --window "$window" a
+press_key a
 finish 0
 
 # 2. A request to quit (as the window manager's close gives) ends it in order.
@@ -110,7 +117,7 @@ finish 0
 start --scale=1 --colours=8 40
 seen=$(wait_for_colours 3) || fail "crawlers not shown in eight colours; colours: $seen"
 printf '%s\n' "$seen" | only_from "$digital" || fail "not the eight digital colours: $seen"
-xdotool key --window "$window" a
+press_key a
 finish 0
 
 # 4. A bad count: the report and the prompt are written in the window, in
@@ -120,7 +127,7 @@ out=/dev/null
 start --scale=1 728
 seen=$(wait_for_colours 1) || fail "no report in the window"
 printf '%s\n' "$seen" | grep -q '#FFFFFF' || fail "report not white: $seen"
-xdotool key --window "$window" a
+press_key a
 finish 0
 
 echo "ok"
