@@ -9,9 +9,14 @@ std::int16_t randomInt(std::int16_t lo, std::int16_t hi) {
     const float r = rt::randomValue();
     // The single-precision rounding of the product is part of the behaviour:
     // for n = 40 it carries a few products up to the next whole number.
-    const float p = rt::multiplySingle(r, static_cast<float>(n));
+    // Plain single arithmetic gives what the checked operations would, bit
+    // for bit: r is 0 or at least 2^-24 and |n| at most 32768, so the product
+    // is 0 or normal and finite; f and lo are whole numbers below 2^16, so the
+    // sum is exact, and never -0. It spares the checks' branches, which a
+    // zero result (half of all draws of randomInt(0, 1)) would mispredict.
+    const float p = r * static_cast<float>(n);
     const float f = rt::floorReal(p);
-    return rt::roundToInt(rt::addSingle(f, static_cast<float>(lo)));
+    return rt::roundToInt(f + static_cast<float>(lo));
 }
 
 }  // namespace app

@@ -12,8 +12,9 @@
 // The arithmetic and the conversions sit in the crawler step's inner loop,
 // so they are inline here; only their error paths are out of line.
 
-#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <source_location>
 
 #include "runtime/text.h"
@@ -69,28 +70,10 @@ namespace detail {
 // Raises the run-time error; kept out of line so the fast paths stay small.
 [[noreturn, gnu::cold]] void numberError(std::uint16_t code, std::source_location where);
 
-// The bit layout of each precision.
-template <typename Real>
-struct Layout;
-template <>
-struct Layout<float> {
-    using Bits = std::uint32_t;
-    static constexpr Bits EXPONENT = 0x7F800000u;
-    static constexpr Bits EXPONENT_ONE = 0x00800000u;  // the lowest step of the exponent field
-    static constexpr float WHOLE_FROM = 0x1p23f;       // from here up every value is whole
-};
-template <>
-struct Layout<double> {
-    using Bits = std::uint64_t;
-    static constexpr Bits EXPONENT = 0x7FF0000000000000ull;
-    static constexpr Bits EXPONENT_ONE = 0x0010000000000000ull;
-    static constexpr double WHOLE_FROM = 0x1p52;
-};
-
+// Zero and subnormal values both count as zero.
 template <typename Real>
 inline bool isZeroReal(Real x) {
-    using L = Layout<Real>;
-    return (std::bit_cast<typename L::Bits>(x) & L::EXPONENT) == 0;
+    return std::fabs(x) < std::numeric_limits<Real>::min();
 }
 inline bool isZeroSingle(float x) { return isZeroReal(x); }
 inline bool isZeroDouble(double x) { return isZeroReal(x); }
@@ -100,18 +83,12 @@ inline Real operand(Real x) {
     return isZeroReal(x) ? Real(0) : x;
 }
 
-// A result with the exponent field 0 (zero or subnormal) becomes +0; one with
-// the field all ones (overflow to infinity, or NaN) is error 6. One unsigned
-// compare catches both.
+// A result beyond the largest finite value (infinity, or NaN) is error 6;
+// one below the smallest normal becomes +0.
 template <typename Real>
 inline Real result(Real r, std::source_location where) {
-    using L = Layout<Real>;
-    const typename L::Bits e = std::bit_cast<typename L::Bits>(r) & L::EXPONENT;
-    if (static_cast<typename L::Bits>(e - L::EXPONENT_ONE) >= L::EXPONENT - L::EXPONENT_ONE) [[unlikely]] {
-        if (e == 0) return Real(0);
-        numberError(ERROR_OVERFLOW, where);
-    }
-    return r;
+    if (!(std::fabs(r) <= std::numeric_limits<Real>::max())) [[unlikely]] numberError(ERROR_OVERFLOW, where);
+    return operand(r);
 }
 
 // Round to the nearest whole number, ties to even, in the value's own
@@ -119,11 +96,10 @@ inline Real result(Real r, std::source_location where) {
 // hardware, which rounds ties to even.
 template <typename Real>
 inline Real roundHalfEven(Real x) {
-    constexpr Real BIG = Layout<Real>::WHOLE_FROM;
-    const Real ax = x < 0 ? -x : x;
+    constexpr Real BIG = Real(1) / std::numeric_limits<Real>::epsilon();  // 2^(p-1): from here up all whole
+    const Real ax = std::fabs(x);
     if (!(ax < BIG)) return x;
-    const Real r = (ax + BIG) - BIG;
-    return x < 0 ? -r : r;
+    return std::copysign((ax + BIG) - BIG, x);
 }
 
 }  // namespace detail
@@ -155,24 +131,25 @@ inline float narrowToSingle(double x, std::source_location where) {
 }
 
 // The range test comes after the rounding: 32767.5 rounds to 32768 and fails,
-// -32768.5 rounds to -32768 and passes. NaN fails every comparison.
+// -32768.5 rounds to -32768 and passes. NaN fails every comparison. A
+// subnormal rounds to zero anyway, so it needs no flushing first.
 inline std::int16_t roundToInt(float x, std::source_location where) {
-    const float r = detail::roundHalfEven(detail::operand(x));
+    const float r = detail::roundHalfEven(x);
     if (!(r >= -32768.0f && r <= 32767.0f)) [[unlikely]] detail::numberError(ERROR_OVERFLOW, where);
     return static_cast<std::int16_t>(r);
 }
 inline std::int16_t roundToInt(double x, std::source_location where) {
-    const double r = detail::roundHalfEven(detail::operand(x));
+    const double r = detail::roundHalfEven(x);
     if (!(r >= -32768.0 && r <= 32767.0)) [[unlikely]] detail::numberError(ERROR_OVERFLOW, where);
     return static_cast<std::int16_t>(r);
 }
 inline std::int32_t roundToLong(float x, std::source_location where) {
-    const float r = detail::roundHalfEven(detail::operand(x));
+    const float r = detail::roundHalfEven(x);
     if (!(r >= -0x1p31f && r < 0x1p31f)) [[unlikely]] detail::numberError(ERROR_OVERFLOW, where);
     return static_cast<std::int32_t>(r);
 }
 inline std::int32_t roundToLong(double x, std::source_location where) {
-    const double r = detail::roundHalfEven(detail::operand(x));
+    const double r = detail::roundHalfEven(x);
     if (!(r >= -0x1p31 && r <= 2147483647.0)) [[unlikely]] detail::numberError(ERROR_OVERFLOW, where);
     return static_cast<std::int32_t>(r);
 }
@@ -181,8 +158,7 @@ inline std::int32_t roundToLong(double x, std::source_location where) {
 // goes one down. The result is never -0.
 inline float floorReal(float x) {
     const float v = detail::operand(x);
-    const float av = v < 0 ? -v : v;
-    if (!(av < detail::Layout<float>::WHOLE_FROM)) return v;  // already whole
+    if (!(std::fabs(v) < 0x1p23f)) return v;  // already whole
     const float t = static_cast<float>(static_cast<std::int32_t>(v));
     return t > v ? t - 1.0f : t;
 }
