@@ -117,8 +117,10 @@ public:
     // Radius 0 is the centre pixel.
     void circle(int cx, int cy, int radius, int colour);
 
-    // Whether anything was drawn in a colour other than 0 since the last
-    // clear; a clear that follows such drawing calls the hook first.
+    // Whether a figure (line, box, circle) was drawn in a colour other than 0
+    // since the last clear; a clear that follows such drawing calls the hook
+    // first. A single point does not count: the colour probe sets one and
+    // puts it back.
     bool drawnSinceClear() const { return drawnSinceClear_; }
     void setClearHook(ClearHook hook, void* context) {
         clearHook_ = hook;
