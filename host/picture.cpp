@@ -53,6 +53,12 @@ std::uint32_t paletteArgb(const machine::PaletteEntry& e) {
 
 void composePicture(const machine::Machine& m, std::span<std::uint32_t> argb) {
     if (argb.size() < static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) return;
+    composeGraphics(m, argb);
+    drawText(m.display, argb);
+}
+
+void composeGraphics(const machine::Machine& m, std::span<std::uint32_t> argb) {
+    if (argb.size() < static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) return;
     const machine::Graphics& g = m.graphics;
     if (m.display.graphicsDisplayed()) {
         std::uint32_t colours[16];
@@ -62,7 +68,6 @@ void composePicture(const machine::Machine& m, std::span<std::uint32_t> argb) {
     } else {
         std::fill(argb.begin(), argb.begin() + PICTURE_WIDTH * PICTURE_HEIGHT, BLACK_ARGB);
     }
-    drawText(m.display, argb);
 }
 
 }  // namespace host

@@ -15,6 +15,8 @@ inline constexpr int PICTURE_HEIGHT = 400;
 
 // 0xAARRGGBB pixels, row by row; `argb` holds 640 * 400 of them.
 void composePicture(const machine::Machine& m, std::span<std::uint32_t> argb);
+// The graphics alone, for a front end that shows the text layer its own way.
+void composeGraphics(const machine::Machine& m, std::span<std::uint32_t> argb);
 
 // The colour a palette level triple shows as, 0xFFRRGGBB.
 std::uint32_t paletteArgb(const machine::PaletteEntry& entry);

@@ -7,11 +7,14 @@
 #include <ctime>
 #include <memory>
 
+#include <unistd.h>
+
 #include "app/driver.h"
 #include "host/encoding.h"
 #include "host/front_end.h"
 #include "host/key_script.h"
 #include "host/options.h"
+#include "host/terminal.h"
 #include "host/window.h"
 #include "machine/machine.h"
 #include "runtime/startup.h"
@@ -33,6 +36,7 @@ std::unique_ptr<FrontEnd> makeFrontEnd(const Options& options) {
     switch (options.display) {
         case DisplayKind::Auto:
         case DisplayKind::Window: return std::make_unique<WindowFrontEnd>(options);
+        case DisplayKind::Terminal: return std::make_unique<TerminalFrontEnd>(options);
         default: return std::make_unique<HeadlessFrontEnd>(options);
     }
 }
@@ -72,7 +76,15 @@ int runMain(const std::vector<std::string>& arguments) {
 
     std::unique_ptr<FrontEnd> frontEnd = makeFrontEnd(options);
     std::string error;
-    if (!frontEnd->open(machine, error)) {
+    bool opened = frontEnd->open(machine, error);
+    if (!opened && options.display == DisplayKind::Auto && isatty(1)) {
+        // No window here: the terminal standard output is on will do.
+        frontEnd = std::make_unique<TerminalFrontEnd>(options);
+        std::string terminalError;
+        opened = frontEnd->open(machine, terminalError);
+        if (!opened) error += "; " + terminalError;
+    }
+    if (!opened) {
         std::fprintf(stderr, "crawlers: %s\n", error.c_str());
         return 255;
     }
@@ -84,6 +96,11 @@ int runMain(const std::vector<std::string>& arguments) {
     const rt::RunResult result = rt::startUp(machine, app::crawlersMain);
     frontEnd->close(machine);
     machine.attachHost(nullptr);
+    // Ended by SIGINT, SIGTERM or SIGHUP: the status shells expect.
+    if (const auto* terminal = dynamic_cast<const TerminalFrontEnd*>(frontEnd.get());
+        terminal && terminal->terminationSignal() != 0) {
+        return 128 + terminal->terminationSignal();
+    }
     return result.exitCode;
 }
 

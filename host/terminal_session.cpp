@@ -45,12 +45,12 @@ bool writeFully(int fd, const char* bytes, std::size_t size, int timeoutMs) {
     return true;
 }
 
-bool TerminalSession::open(std::string& error) {
-    if (!::isatty(1)) {
+bool TerminalSession::open(const std::string& path, std::string& error) {
+    if (path.empty() && !::isatty(1)) {
         error = "standard output is not a terminal";
         return false;
     }
-    const char* name = ::ttyname(1);
+    const char* name = path.empty() ? ::ttyname(1) : path.c_str();
     // Our own open file: O_NONBLOCK on it does not leak to the shell's.
     fd_ = name ? ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
     if (fd_ < 0) {

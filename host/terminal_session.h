@@ -20,8 +20,9 @@ public:
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
 
-    // Opens the terminal standard output is on and puts it in raw mode.
-    bool open(std::string& error);
+    // Opens the terminal at `path`, or the one standard output is on when
+    // the path is empty, and puts it in raw mode.
+    bool open(const std::string& path, std::string& error);
     // Alternate screen, cursor hidden, screen cleared.
     void enterFullScreen();
     // Raw mode again, after the process was stopped and continued.

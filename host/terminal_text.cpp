@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "host/picture.h"
 
@@ -13,7 +14,7 @@ namespace {
 bool blank(const machine::TextCell& cell) { return cell.half == 0 && cell.byte == 0x20; }
 
 // One character as UTF-8, cut to what an overlay cell holds.
-void putCharacter(OverlayCell& cell, const std::string& utf8) {
+void putCharacter(OverlayCell& cell, std::string_view utf8) {
     const std::size_t n = std::min(utf8.size(), sizeof cell.utf8 - 1);
     std::memcpy(cell.utf8, utf8.data(), n);
     cell.utf8[n] = 0;
@@ -48,17 +49,14 @@ void buildTextOverlay(const machine::Display& display, const CellArea& area, Con
                 out.covered = true;
                 continue;
             }
-            std::string sjis(1, static_cast<char>(cell.byte));
-            if (cell.half == 1) {
-                if (column + 1 >= area.columns) break;  // a wide character that does not fit
-                sjis += static_cast<char>(cell.pair);
-            }
+            const char bytes[2] = {static_cast<char>(cell.byte), static_cast<char>(cell.pair)};
+            if (cell.half == 1 && column + 1 >= area.columns) break;  // a wide character that does not fit
+            const std::string sjis(bytes, cell.half == 1 ? 2 : 1);
             toUtf8.pending.clear();
-            std::string utf8 = toUtf8.convert(sjis, "?");
+            const std::string utf8 = toUtf8.convert(sjis, "?");
             // A control byte would reach the terminal as one: show nothing.
             const auto lead = static_cast<unsigned char>(utf8.empty() ? 0 : utf8[0]);
-            if (lead < 0x20 || lead == 0x7F) utf8 = " ";
-            putCharacter(out, utf8);
+            putCharacter(out, lead < 0x20 || lead == 0x7F ? std::string_view(" ") : std::string_view(utf8));
         }
     }
 }

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The terminal display inside tmux: the picture shows as braille, keys end
+# the run, SIGTERM ends it with status 143, a size change re-lays the
+# picture out, a run-time error report stays readable afterwards, and every
+# way out gives the terminal back as it was (modes, cursor, normal screen).
+set -u
+crawlers=$(realpath "$1")
+command -v tmux >/dev/null || { echo "tmux not installed"; exit 77; }
+
+socket="crawlers-e2e-$$"
+work=$(mktemp -d)
+tmx() { tmux -u -L "$socket" "$@"; }
+cleanup() { tmx kill-server 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Polls until the command succeeds, at most about ten seconds.
+waitFor() {
+    local i
+    for ((i = 0; i < 200; i++)); do
+        if "$@"; then return 0; fi
+        sleep 0.05
+    done
+    return 1
+}
+pane() { tmx capture-pane -p -t e2e; }
+# Braille patterns U+2801..U+28FF: E2 A0..A3 in UTF-8, matched as bytes.
+hasBraille() { pane | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
+paneHas() { pane | grep -qF -- "$1"; }
+screenState() { tmx display -p -t e2e '#{alternate_on} #{cursor_flag}'; }
+inAlternateScreen() { [ "$(screenState)" = "1 0" ]; }
+# The crawlers process running in the pane, if any.
+programPid() { pgrep -P "$(tmx display -p -t e2e '#{pane_pid}')" -x crawlers; }
+checkRestored() {
+    local what=$1
+    [ "$(screenState)" = "0 1" ] || fail "$what: screen not given back (alternate, cursor: $(screenState))"
+    cmp -s "$work/before" "$work/after" || fail "$what: terminal modes differ: $(cat "$work/before") / $(cat "$work/after")"
+}
+# Runs crawlers in the pane between two snapshots of the terminal's modes.
+start() {
+    rm -f "$work/before" "$work/after"
+    tmx send-keys -t e2e "clear; stty -g > $work/before; LANG=C.UTF-8 $crawlers --display=terminal $*; echo EXIT=\$?; stty -g > $work/after" Enter
+}
+finished() { [ -s "$work/after" ]; }
+
+tmx new-session -d -s e2e -x 100 -y 30 "env -u TMUX PS1='$ ' bash --norc --noprofile" || { echo "tmux cannot start"; exit 77; }
+waitFor paneHas '$' || { echo "the shell in tmux did not start"; exit 77; }
+
+# 1. The picture, then any key ends the run.
+start 20
+waitFor hasBraille || fail "no braille picture while running"
+inAlternateScreen || fail "not in the alternate screen with the cursor hidden while running: $(screenState)"
+# A size change re-lays the picture out and does not end the run.
+tmx resize-window -t e2e -x 60 -y 20
+waitFor hasBraille || fail "no picture after the size change"
+programPid >/dev/null || fail "the size change ended the run"
+tmx resize-window -t e2e -x 100 -y 30
+tmx send-keys -t e2e x
+waitFor finished || fail "a key did not end the run"
+paneHas "EXIT=0" || fail "a key end did not exit 0: $(pane | grep EXIT=)"
+checkRestored "key end"
+
+# 2. SIGTERM in the middle of a run.
+start 40
+waitFor hasBraille || fail "no picture before SIGTERM"
+pid=$(programPid) || fail "no crawlers process to signal"
+[ -n "${pid:-}" ] && kill -TERM "$pid"
+waitFor finished || fail "SIGTERM did not end the run"
+paneHas "EXIT=143" || fail "SIGTERM did not exit 143: $(pane | grep EXIT=)"
+checkRestored "SIGTERM"
+
+# 3. SIGINT and SIGHUP end the same way, with their own status.
+for signal in INT:130 HUP:129; do
+    start 10
+    waitFor hasBraille || fail "no picture before SIG${signal%:*}"
+    pid=$(programPid) && kill -"${signal%:*}" "$pid"
+    waitFor finished || fail "SIG${signal%:*} did not end the run"
+    paneHas "EXIT=${signal#*:}" || fail "SIG${signal%:*} did not exit ${signal#*:}: $(pane | grep EXIT=)"
+    checkRestored "SIG${signal%:*}"
+done
+
+# 4. A run-time error: the report and its prompt in the picture, a key, and
+# the report stays on the normal screen afterwards.
+start 728
+waitFor paneHas "(ERR=9)" || fail "no error report in the picture"
+waitFor paneHas "何かキーを押してください" || fail "no prompt in the picture"
+inAlternateScreen || fail "the report is not shown over the picture"
+tmx send-keys -t e2e q
+waitFor finished || fail "the prompt did not take a key"
+paneHas "(ERR=9)" || fail "the error report did not stay visible"
+paneHas "module=KELWIN_5" || fail "the report's location line did not stay visible"
+paneHas "EXIT=0" || fail "an error report did not exit 0: $(pane | grep EXIT=)"
+checkRestored "error report"
+
+if [ "$failures" -ne 0 ]; then
+    echo "--- last pane:"
+    pane
+    exit 1
+fi
+echo "terminal in tmux: all checks passed"
