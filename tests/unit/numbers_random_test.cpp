@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <vector>
 
 #include "machine/machine.h"
 #include "runtime/numbers.h"
@@ -35,15 +34,15 @@ TEST(RandomValue, FirstValuesAfterStart) {
 
 TEST(RandomValue, FullPeriodVisitsEveryValueOnceAndNeverReachesOne) {
     FreshSession s;
-    std::vector<bool> seen(SPAN);
-    for (std::uint32_t i = 0; i < SPAN; ++i) {
+    // The state first comes back to where it started after exactly 2^24
+    // steps, so the cycle passes through every one of the 2^24 states.
+    for (std::uint32_t i = 1; i < SPAN; ++i) {
         const float r = rt::randomValue();
         if (!(r >= 0.0f && r < 1.0f)) FAIL() << r << " outside [0, 1)";
-        const auto n = static_cast<std::uint32_t>(r * SPAN);
-        if (static_cast<float>(n) / SPAN != r) FAIL() << r << " is not a whole multiple of 2^-24";
-        if (seen[n]) FAIL() << "repeated after " << i << " values";
-        seen[n] = true;
+        if (r != static_cast<float>(s.state()) / SPAN) FAIL() << r << " is not the state over 2^24";
+        if (s.state() == rt::RANDOM_START_STATE) FAIL() << "period of only " << i;
     }
+    rt::randomValue();
     EXPECT_EQ(s.state(), rt::RANDOM_START_STATE);  // the sequence starts over
     EXPECT_EQ(rt::randomValue(), 11837123.0f / SPAN);
 }

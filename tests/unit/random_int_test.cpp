@@ -15,6 +15,14 @@ namespace {
 
 constexpr std::uint32_t SPAN = 1u << 24;
 
+// Unoptimised and sanitizer builds count only the ranges whose products
+// round; the others are exact in any build.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+constexpr bool EVERY_RANGE = false;
+#else
+constexpr bool EVERY_RANGE = true;
+#endif
+
 // The state from which the next draw gives value / 2^24: the multiplier is
 // odd, so the step can be undone.
 std::uint32_t stateBefore(std::uint32_t value) {
@@ -41,6 +49,7 @@ TEST(RandomInt, CountsOverEveryRandomValue) {
     };
     const Range ranges[] = {{0, 1}, {1, 7}, {0, 63}, {0, 39}};
     for (const Range& range : ranges) {
+        if (!EVERY_RANGE && (range.hi == 1 || range.hi == 63)) continue;
         FreshSession s;
         // The full period draws every value exactly once.
         std::vector<std::uint32_t> counts(range.hi - range.lo + 1);

@@ -45,11 +45,7 @@ struct Sweep {
     }
 };
 
-#ifdef CRAWLERS_SANITIZE
-constexpr std::uint32_t SWEEP_STRIDE = 4099;
-#else
-constexpr std::uint32_t SWEEP_STRIDE = 263;
-#endif
+constexpr std::uint32_t SWEEP_STRIDE = 263;  // about 2.4 million angles of each sign
 
 }  // namespace
 
