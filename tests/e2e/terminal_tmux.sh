@@ -38,10 +38,12 @@ checkRestored() {
     [ "$(screenState)" = "0 1" ] || fail "$what: screen not given back (alternate, cursor: $(screenState))"
     cmp -s "$work/before" "$work/after" || fail "$what: terminal modes differ: $(cat "$work/before") / $(cat "$work/after")"
 }
-# Runs crawlers in the pane between two snapshots of the terminal's modes.
+# Runs crawlers in the pane between two snapshots of the terminal's modes;
+# $display picks the display (the terminal unless told).
+display=--display=terminal
 start() {
     rm -f "$work/before" "$work/after"
-    tmx send-keys -t e2e "clear; stty -g > $work/before; LANG=C.UTF-8 $crawlers --display=terminal $*; echo EXIT=\$?; stty -g > $work/after" Enter
+    tmx send-keys -t e2e "clear; stty -g > $work/before; LANG=C.UTF-8 $crawlers $display $*; echo EXIT=\$?; stty -g > $work/after" Enter
 }
 finished() { [ -s "$work/after" ]; }
 
@@ -93,6 +95,16 @@ paneHas "(ERR=9)" || fail "the error report did not stay visible"
 paneHas "module=KELWIN_5" || fail "the report's location line did not stay visible"
 paneHas "EXIT=0" || fail "an error report did not exit 0: $(pane | grep EXIT=)"
 checkRestored "error report"
+
+# 5. No window can be opened: the default display falls back to the terminal.
+display="--speed=normal"
+tmx send-keys -t e2e "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER" Enter
+start 10
+waitFor hasBraille || fail "no terminal picture when no window can be opened"
+tmx send-keys -t e2e x
+waitFor finished || fail "the fallback run did not end on a key"
+paneHas "EXIT=0" || fail "the fallback run did not exit 0: $(pane | grep EXIT=)"
+checkRestored "fallback"
 
 if [ "$failures" -ne 0 ]; then
     echo "--- last pane:"
