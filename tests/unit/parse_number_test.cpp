@@ -3,7 +3,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "machine/machine.h"
 #include "runtime/numbers.h"
@@ -157,4 +159,29 @@ TEST(ParseNumber, ErrorReportPointsAtTheCaller) {
     EXPECT_EQ(run.result.runtimeErrorCode, 13);
     const rt::CodeLocation here{rt::segmentOfFile(__FILE__), static_cast<std::uint16_t>(line)};
     EXPECT_NE(run.console.find(rt::errorReport(13, here)), std::string::npos);
+}
+
+TEST(ParseNumber, RoundTripsEveryDoubleItIsGivenInFull) {
+    // Seventeen significant digits name one double, so they must come back as
+    // exactly that double; whole numbers of up to 15 digits are exact.
+    machine::Machine m;
+    rt::SessionScope scope(m);
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    int mismatches = 0;
+    for (int i = 0; i < 20000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        // Normal doubles of every exponent, both signs.
+        std::uint64_t bits = state & 0xFFEFFFFFFFFFFFFFull;
+        if ((bits & 0x7FF0000000000000ull) == 0) bits |= 0x0010000000000000ull;
+        const double x = std::bit_cast<double>(bits);
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17G", x);
+        if (rt::parseNumber(text) != x) ++mismatches;
+        const auto whole = static_cast<std::int64_t>(state % 1000000000000000ull);
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(whole));
+        if (rt::parseNumber(text) != static_cast<double>(whole)) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0);
 }
