@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -272,6 +273,37 @@ TEST(TerminalFrontEnd, TerminationSignalEndsInOrderAndCloseRestoresTheTerminal) 
         EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos) << "cursor shown again";
         EXPECT_NE(tail.find("\x1b[?1049l"), std::string::npos) << "alternate screen left";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A program that does not end when asked: a second signal makes the
+// handler give the terminal back itself and exit at once.
+TEST(TerminalFrontEnd, ASecondSignalRestoresFromTheHandlerAndExits) {
+    Fixture f;
+    termios before{};
+    ASSERT_EQ(::tcgetattr(f.pty.slave(), &before), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        if (!f.terminal->open(f.machine, error)) ::_exit(1);
+        ::raise(SIGTERM);
+        ::raise(SIGTERM);
+        ::_exit(2);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    termios after{};
+    ::tcgetattr(f.pty.slave(), &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    const std::string tail = f.pty.readUntil("\x1b[?1049l");
+    EXPECT_NE(tail.find("\x1b[?25h\x1b[?1049l"), std::string::npos) << "cursor shown, alternate screen left";
 }
 
 }  // namespace
