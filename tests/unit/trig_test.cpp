@@ -99,3 +99,20 @@ TEST(Trig, AnglesFromTwoToTheTwentySevenAreErrorFive) {
     }
     EXPECT_NO_FATAL_FAILURE(rt::sine(std::nextafter(0x1p27f, 0.0f)));
 }
+
+TEST(Trig, AnAnswerDoesNotDependOnTheCallsBeforeIt) {
+    const float angles[] = {0.3f, -0.3f, 2.0f, 1e6f, -7.5f, 0.3f, 0.0001f, 2.0f};
+    float sines[8];
+    float cosines[8];
+    for (int i = 0; i < 8; ++i) {
+        sines[i] = rt::sine(angles[i]);
+        cosines[i] = rt::cosine(angles[i]);
+    }
+    // The same angles again, interleaved the other way round and backwards.
+    for (int i = 7; i >= 0; --i) {
+        EXPECT_EQ(rt::cosine(angles[i]), cosines[i]) << angles[i];
+        EXPECT_EQ(rt::sine(angles[(i + 3) % 8]), sines[(i + 3) % 8]) << angles[(i + 3) % 8];
+        EXPECT_EQ(rt::sine(angles[i]), sines[i]) << angles[i];
+    }
+    EXPECT_EQ(rt::sine(0.3f), -rt::sine(-0.3f));
+}
