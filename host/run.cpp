@@ -15,6 +15,7 @@
 #include "host/key_script.h"
 #include "host/options.h"
 #include "host/terminal.h"
+#include "host/trace.h"
 #include "host/window.h"
 #include "machine/machine.h"
 #include "runtime/startup.h"
@@ -67,6 +68,12 @@ int runMain(const std::vector<std::string>& arguments) {
         return 0;
     }
 
+    TraceWriter trace;
+    if (std::string traceError; !options.tracePath.empty() && !trace.open(options.tracePath, traceError)) {
+        std::fprintf(stderr, "crawlers: %s\n", traceError.c_str());
+        return 2;
+    }
+
     machine::MachineConfig config;
     config.standardInput = describeDescriptor(0);
     config.standardOutput = describeDescriptor(1);
@@ -92,10 +99,20 @@ int runMain(const std::vector<std::string>& arguments) {
     const std::int64_t startOfDay = options.clockOfDayNs ? *options.clockOfDayNs : localTimeOfDayNs();
     machine.clock.start(frontEnd->usesWallClock() ? machine::Clock::Source::Wall : machine::Clock::Source::Emulated,
                         startOfDay, frontEnd->monotonicNs());
+    // On screen the program keeps the reference machine's pace (or a
+    // multiple of it); headless runs and --speed=max never wait.
+    if (frontEnd->usesWallClock() && options.speed != SpeedMode::Max) {
+        machine.clock.setPaceFactor(options.speed == SpeedMode::Factor ? options.speedFactor : 1.0);
+    }
 
+    const app::CrawlerObserverScope observing(trace);
     const rt::RunResult result = rt::startUp(machine, app::crawlersMain);
     frontEnd->close(machine);
     machine.attachHost(nullptr);
+    if (std::string traceError; !trace.close(traceError)) {
+        std::fprintf(stderr, "crawlers: %s\n", traceError.c_str());
+        return 1;
+    }
     // Ended by SIGINT, SIGTERM or SIGHUP: the status shells expect.
     if (const auto* terminal = dynamic_cast<const TerminalFrontEnd*>(frontEnd.get());
         terminal && terminal->terminationSignal() != 0) {
