@@ -102,9 +102,11 @@ void TerminalFrontEnd::handleSignals(machine::Machine& machine) {
     if (!signals_) return;
     signals_->drain();
     if (signals_->takeContinue()) {
-        // Stopped and continued: the shell may have taken the modes back.
-        session_.reapplyRawMode();
-        clearFirst_ = "\x1b[?1049h\x1b[?25l";
+        // Stopped and continued: the terminal was handed back meanwhile, and
+        // the rest of a frame cut off then would land on the shell's screen.
+        pending_.clear();
+        pendingAt_ = 0;
+        session_.resume();
     }
     if (signals_->takeResize()) relayout();
     if (terminationSignal_ == 0) terminationSignal_ = signals_->terminationSignal();

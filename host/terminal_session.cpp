@@ -92,8 +92,10 @@ void TerminalSession::enterFullScreen() {
     writeFully(fd_, ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1, 1000);
 }
 
-void TerminalSession::reapplyRawMode() {
-    if (fd_ >= 0) ::tcsetattr(fd_, TCSANOW, &raw_);
+void TerminalSession::resume() {
+    if (fd_ < 0) return;
+    ::tcsetattr(fd_, TCSANOW, &raw_);
+    if (fullScreen_) writeFully(fd_, ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1, 1000);
 }
 
 void TerminalSession::restore() {

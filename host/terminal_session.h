@@ -25,8 +25,9 @@ public:
     bool open(const std::string& path, std::string& error);
     // Alternate screen, cursor hidden, screen cleared.
     void enterFullScreen();
-    // Raw mode again, after the process was stopped and continued.
-    void reapplyRawMode();
+    // Raw mode and the full screen again, after the process was stopped
+    // (and the terminal handed back) and continued.
+    void resume();
     // Everything back as it was; safe to call more than once.
     void restore();
 

@@ -1,6 +1,7 @@
 #include "host/terminal_signals.h"
 
 #include <atomic>
+#include <iterator>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +12,7 @@ namespace host {
 
 namespace {
 
-constexpr int HANDLED[6] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGALRM};
+constexpr int HANDLED[7] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGALRM, SIGTSTP};
 
 // Lock-free atomics are safe in a handler, and exchange() takes a flag and
 // clears it in one step.
@@ -44,6 +45,25 @@ void onSignal(int signal) {
             resized = 1;
             continued = 1;
             break;
+        case SIGTSTP: {
+            // Asked to stop (CTRL+Z is a key here, so by kill): the shell
+            // gets its terminal back while the program is stopped; SIGCONT
+            // takes it over again.
+            restoreTerminalFromSignal();
+            struct sigaction stop {};
+            stop.sa_handler = SIG_DFL;
+            struct sigaction ours {};
+            sigaction(SIGTSTP, &stop, &ours);
+            sigset_t unblock;
+            sigemptyset(&unblock);
+            sigaddset(&unblock, SIGTSTP);
+            sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+            ::raise(SIGTSTP);  // stops here until continued
+            sigaction(SIGTSTP, &ours, nullptr);
+            resized = 1;
+            continued = 1;
+            break;
+        }
         case SIGALRM:
             // The grace period is over and the program has not ended.
             if (terminating != 0) leaveNow(terminating);
@@ -73,12 +93,12 @@ TerminalSignals::TerminalSignals() {
     sigemptyset(&action.sa_mask);
     for (int s : HANDLED) sigaddset(&action.sa_mask, s);  // one handler at a time
     action.sa_flags = SA_RESTART;
-    for (int i = 0; i < 6; ++i) sigaction(HANDLED[i], &action, &old_[i]);
+    for (std::size_t i = 0; i < std::size(HANDLED); ++i) sigaction(HANDLED[i], &action, &old_[i]);
 }
 
 TerminalSignals::~TerminalSignals() {
     ::alarm(0);
-    for (int i = 0; i < 6; ++i) sigaction(HANDLED[i], &old_[i], nullptr);
+    for (std::size_t i = 0; i < std::size(HANDLED); ++i) sigaction(HANDLED[i], &old_[i], nullptr);
     wakeFdForHandler = -1;
     if (wakeRead_ >= 0) ::close(wakeRead_);
     if (wakeWrite_ >= 0) ::close(wakeWrite_);

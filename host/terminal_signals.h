@@ -1,6 +1,6 @@
 #pragma once
 // Signals while the terminal is taken over. SIGWINCH and SIGCONT ask for a
-// new layout. SIGINT, SIGTERM and SIGHUP ask for an orderly end: the front
+// new layout; SIGTSTP gives the terminal back while the process is stopped. SIGINT, SIGTERM and SIGHUP ask for an orderly end: the front
 // end sees the request in pump() and ends the program through the machine,
 // and the process exits with 128 + the signal's number. Should the program
 // not end within the grace period, or a second such signal come, the
@@ -35,7 +35,7 @@ public:
 private:
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
-    struct sigaction old_[6]{};
+    struct sigaction old_[7]{};
 };
 
 }  // namespace host

@@ -33,6 +33,7 @@ screenState() { tmx display -p -t e2e '#{alternate_on} #{cursor_flag}'; }
 inAlternateScreen() { [ "$(screenState)" = "1 0" ]; }
 # The crawlers process running in the pane, if any.
 programPid() { pgrep -P "$(tmx display -p -t e2e '#{pane_pid}')" -x crawlers; }
+programGone() { ! programPid >/dev/null; }
 checkRestored() {
     local what=$1
     [ "$(screenState)" = "0 1" ] || fail "$what: screen not given back (alternate, cursor: $(screenState))"
@@ -105,6 +106,20 @@ tmx send-keys -t e2e x
 waitFor finished || fail "the fallback run did not end on a key"
 paneHas "EXIT=0" || fail "the fallback run did not exit 0: $(pane | grep EXIT=)"
 checkRestored "fallback"
+
+# 6. Stopped by SIGTSTP the shell gets its screen back; fg takes it over again.
+tmx send-keys -t e2e "clear; LANG=C.UTF-8 $crawlers --display=terminal 10" Enter
+waitFor hasBraille || fail "no picture before SIGTSTP"
+pid=$(programPid) && kill -TSTP "$pid"
+normalScreen() { [ "$(screenState)" = "0 1" ]; }
+waitFor normalScreen || fail "a stopped run keeps the screen: $(screenState)"
+waitFor paneHas "Stopped" || fail "the shell did not see the run stop"
+tmx send-keys -t e2e "clear; fg" Enter
+waitFor inAlternateScreen || fail "fg did not take the screen over again"
+waitFor hasBraille || fail "no picture after fg"
+tmx send-keys -t e2e x
+waitFor normalScreen || fail "the continued run did not end on a key"
+waitFor programGone || fail "the continued run is still there"
 
 if [ "$failures" -ne 0 ]; then
     echo "--- last pane:"
