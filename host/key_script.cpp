@@ -1,5 +1,6 @@
 #include "host/key_script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -131,15 +132,19 @@ std::optional<KeyScript> KeyScript::parse(std::string_view spec, std::string& er
     return script;
 }
 
+// Earlier moments first, and keys of one moment in the order written.
 std::vector<machine::KeyPress> KeyScript::takeDue(bool atFrame, std::int64_t upTo) {
-    std::vector<machine::KeyPress> due;
+    std::vector<const ScriptedKey*> due;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
         if (!pressed_[i] && keys_[i].atFrame == atFrame && keys_[i].at <= upTo) {
             pressed_[i] = true;
-            due.push_back(keys_[i].press);
+            due.push_back(&keys_[i]);
         }
     }
-    return due;
+    std::stable_sort(due.begin(), due.end(), [](const ScriptedKey* a, const ScriptedKey* b) { return a->at < b->at; });
+    std::vector<machine::KeyPress> presses;
+    for (const ScriptedKey* key : due) presses.push_back(key->press);
+    return presses;
 }
 
 std::vector<machine::KeyPress> KeyScript::dueForFrame(std::int64_t frame) { return takeDue(true, frame); }
