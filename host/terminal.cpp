@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <utility>
 
 #include <poll.h>
@@ -18,6 +19,7 @@ namespace host {
 namespace {
 
 constexpr char CLEAR_SCREEN[] = "\x1b[0m\x1b[40m\x1b[2J";
+constexpr std::int64_t INPUT_CHECK_NS = 1'000'000;
 
 }  // namespace
 
@@ -77,8 +79,14 @@ void TerminalFrontEnd::close(machine::Machine&) {
 void TerminalFrontEnd::pump(machine::Machine& machine) {
     deliverScriptedKeys(machine);
     handleSignals(machine);
-    readKeys(machine);
-    writePending();
+    // At full speed pumps come far more often than anyone types: the
+    // terminal is read at most every INPUT_CHECK_NS.
+    const std::int64_t now = monotonicNs();
+    if (now - lastInputCheckNs_ >= INPUT_CHECK_NS || now < lastInputCheckNs_) {
+        lastInputCheckNs_ = now;
+        readKeys(machine);
+    }
+    if (pendingAt_ < pending_.size()) writePending();
     present(machine);
 }
 
@@ -94,13 +102,14 @@ bool TerminalFrontEnd::waitForInput(machine::Machine& machine, std::int64_t maxW
                      {signals_ ? signals_->wakeFd() : -1, POLLIN, 0}};
     const int timeoutMs = static_cast<int>(std::clamp<std::int64_t>((waitNs + 999'999) / 1'000'000, 0, 1000));
     ::poll(fds, 2, timeoutMs);
+    if (signals_) signals_->drain();
+    lastInputCheckNs_ = std::numeric_limits<std::int64_t>::min() / 2;  // read now, whatever the time
     pump(machine);
     return !hungUp_;
 }
 
 void TerminalFrontEnd::handleSignals(machine::Machine& machine) {
     if (!signals_) return;
-    signals_->drain();
     if (signals_->takeContinue()) {
         // Stopped and continued: the terminal was handed back meanwhile, and
         // the rest of a frame cut off then would land on the shell's screen.

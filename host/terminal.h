@@ -6,6 +6,7 @@
 // every way out.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,7 @@ private:
     bool redraw_ = true;
     std::int64_t lastFrameNs_ = 0;
     std::int64_t lastByteNs_ = 0;
+    std::int64_t lastInputCheckNs_ = std::numeric_limits<std::int64_t>::min() / 2;
     std::string earlyInput_;  // typed while the terminal was being asked
     bool hungUp_ = false;
     bool quitAsked_ = false;

@@ -160,11 +160,7 @@ TEST(TerminalFrontEnd, KeysGoDownAsPcKeysAndALoneEscapeAfterItsTimeout) {
     f.pty.type("a\x1b[D\x1b");
     f.pty.readUntil("\x1b[?1049h");
     // The bytes reach the program's side asynchronously: wait for them.
-    for (int i = 0; i < 200 && f.machine.keyboard.count < 2; ++i) {
-        pollfd p{f.pty.slave(), POLLIN, 0};
-        ::poll(&p, 1, 10);
-        f.terminal->pump(f.machine);
-    }
+    for (int i = 0; i < 200 && f.machine.keyboard.count < 2; ++i) f.terminal->waitForInput(f.machine, 10'000'000);
     machine::KeyEntry entry;
     ASSERT_TRUE(f.machine.keyboard.take(entry));
     EXPECT_EQ(entry.scan, machine::scan::A);
