@@ -197,6 +197,7 @@ void WindowFrontEnd::pump(machine::Machine& machine) {
     if (!window_) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(machine, event);
+    deliverScriptedKeys(machine);
     presentIfDue(machine);
 }
 
