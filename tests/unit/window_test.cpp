@@ -180,6 +180,14 @@ TEST_F(WindowTest, FullscreenKeysBelongToTheWindow) {
         EXPECT_NE(w.fullscreen(), before) << c.sym;
         EXPECT_TRUE(machine_.keyboard.empty()) << c.sym;
     }
+    // Any other key goes to the machine's keyboard.
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.sym = SDLK_a;
+    key.key.keysym.scancode = SDL_SCANCODE_A;
+    w.handleEvent(machine_, key);
+    EXPECT_FALSE(machine_.keyboard.empty());
     w.close(machine_);
 }
 
