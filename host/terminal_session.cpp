@@ -46,15 +46,15 @@ bool writeFully(int fd, const char* bytes, std::size_t size, int timeoutMs) {
 }
 
 bool TerminalSession::open(const std::string& path, std::string& error) {
-    if (path.empty() && !::isatty(1)) {
-        error = "standard output is not a terminal";
-        return false;
-    }
-    const char* name = path.empty() ? ::ttyname(1) : path.c_str();
+    // With standard output redirected the picture still goes to the
+    // terminal the program was started from.
+    const char* name = !path.empty() ? path.c_str() : ::isatty(1) ? ::ttyname(1) : "/dev/tty";
     // Our own open file: O_NONBLOCK on it does not leak to the shell's.
     fd_ = name ? ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
-    if (fd_ < 0) {
-        error = std::string("cannot open the terminal: ") + std::strerror(errno);
+    if (fd_ < 0 || !::isatty(fd_)) {
+        error = std::string("no terminal to show the picture in: ") + std::strerror(errno);
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
         return false;
     }
     if (::tcgetattr(fd_, &saved_) != 0) {

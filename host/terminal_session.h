@@ -20,8 +20,9 @@ public:
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
 
-    // Opens the terminal at `path`, or the one standard output is on when
-    // the path is empty, and puts it in raw mode.
+    // Opens the terminal at `path`, or when the path is empty the one
+    // standard output is on (the controlling terminal when standard output
+    // is redirected), and puts it in raw mode.
     bool open(const std::string& path, std::string& error);
     // Alternate screen, cursor hidden, screen cleared.
     void enterFullScreen();

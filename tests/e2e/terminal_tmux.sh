@@ -121,6 +121,20 @@ tmx send-keys -t e2e x
 waitFor normalScreen || fail "the continued run did not end on a key"
 waitFor programGone || fail "the continued run is still there"
 
+# 7. Standard output redirected: the picture still goes to the terminal; a
+# report goes to the file, with no prompt (the console is not interactive).
+display=--display=terminal
+start 10 ">" "$work/out"
+waitFor hasBraille || fail "no picture with standard output redirected"
+tmx send-keys -t e2e x
+waitFor finished || fail "the redirected run did not end on a key"
+checkRestored "redirected output"
+start 728 ">" "$work/out"
+waitFor finished || fail "the redirected error run did not end"
+grep -q "(ERR=9)" "$work/out" || fail "the report did not go to the redirected output"
+paneHas "EXIT=0" || fail "the redirected error run did not exit 0: $(pane | grep EXIT=)"
+checkRestored "redirected error report"
+
 if [ "$failures" -ne 0 ]; then
     echo "--- last pane:"
     pane
