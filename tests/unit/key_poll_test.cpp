@@ -193,7 +193,7 @@ TEST(PollKey, RedirectedInputGivesItsBytes) {
 }
 
 TEST(PollKey, EndOfRedirectedInputEndsTheProgramInOrder) {
-    for (const std::string input : {std::string(), std::string("\x82")}) {
+    for (const char* input : {"", "\x82"}) {
         machine::Machine m = redirectedMachine(input);
         bool after = false;
         const testing_support::ProgramRun run = runProgram(m, [&] {

@@ -132,7 +132,7 @@ TEST(Pause, GrphCtrlSIsSwallowedWithoutAPause) {
 }
 
 TEST(Pause, AHeadlessPauseThatNoKeyCanEndEndsTheProgramInOrder) {
-    for (const std::string script : {std::string(), std::string("99:a")}) {
+    for (const char* script : {"", "99:a"}) {
         const PauseRun r = pauseWith(script);
         EXPECT_FALSE(r.finished) << script;
         EXPECT_EQ(r.run.result.exitCode, 0);
