@@ -199,6 +199,27 @@ TEST_F(EventTrap, AHandlerThatReturnsByItselfEndsAsReturnFromHandlerWould) {
     EXPECT_EQ(plainRuns, 1);
 }
 
+// A handler that enables its own event again lets the next press in while
+// it runs, and each delivery nests deeper: the stack runs out.
+TEST_F(EventTrap, HandlersNestedTooDeepRunOutOfStack) {
+    static int depth = 0;
+    depth = 0;
+    const ProgramRun result = run([] {
+        rt::setEventHandler(rt::STOP_EVENT, [] {
+            ++depth;
+            rt::enableEvent(rt::STOP_EVENT);
+            rt::noteOccurrence(rt::STOP_EVENT);
+            rt::statementHook();
+            rt::returnFromHandler();
+        });
+        rt::enableEvent(rt::STOP_EVENT);
+        rt::noteOccurrence(rt::STOP_EVENT);
+        rt::statementHook();
+    });
+    EXPECT_EQ(result.result.runtimeErrorCode, 0x9007);
+    EXPECT_EQ(depth, rt::HANDLER_FRAMES);
+}
+
 struct ErrorCase {
     const char* name;
     std::function<void()> body;
