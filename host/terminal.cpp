@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <limits>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include <poll.h>

@@ -5,6 +5,7 @@
 // by restore() or the destructor, and, from a signal handler, by
 // restoreTerminalFromSignal().
 
+#include <cstddef>
 #include <string>
 
 #include <termios.h>
