@@ -7,6 +7,7 @@
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
 #include "support/keys.h"
+#include "support/program.h"
 
 namespace {
 
@@ -150,6 +151,33 @@ TEST(MachineKeyboard, FlushDropsTheRestOfASequence) {
     EXPECT_EQ(m.clock.emulatedNs() - before, machine::KEY_WAIT_STEP_NS);  // the wait let time run on
     EXPECT_FALSE(m.consoleInputNoWait(byte));
     m.attachHost(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A host whose wall clock moves 4 ms each time the machine waits.
+struct SlowWallHost : testing_support::QuietHost {
+    std::int64_t nowNs = 0;
+    bool waitForInput(machine::Machine&, std::int64_t) override {
+        nowNs += 4'000'000;
+        return true;
+    }
+    std::int64_t monotonicNs() override { return nowNs; }
+};
+
+TEST(MachineKeyboard, WaitingOnTheWallClockRunsEmulatedTimeAtThePace) {
+    for (const double factor : {0.0, 1.0, 0.5, 2.0}) {
+        SlowWallHost host;
+        machine::Machine m;
+        m.attachHost(&host);
+        m.clock.start(machine::Clock::Source::Wall, 0, 0);
+        m.clock.setPaceFactor(factor);
+        ASSERT_TRUE(m.waitForKeyStep());
+        EXPECT_EQ(m.clock.emulatedNs(), static_cast<std::int64_t>(4'000'000 * (factor > 0 ? factor : 1.0))) << factor;
+        m.attachHost(nullptr);
+    }
 }
 
 }  // namespace
