@@ -24,11 +24,16 @@ struct TextOverlay {
     int rows = 0;
     std::vector<OverlayCell> cells;  // columns * rows, row by row
     std::uint32_t colour = 0xFFFFFFFFu;
+    // Where the text cursor is, when it is shown: a cell of the area.
+    bool cursorShown = false;
+    int cursorColumn = 0;
+    int cursorRow = 0;
 
     void reset(int columnCount, int rowCount) {
         columns = columnCount;
         rows = rowCount;
         cells.assign(static_cast<std::size_t>(columnCount) * rowCount, OverlayCell{});
+        cursorShown = false;
     }
     bool empty() const;
 };

@@ -212,7 +212,15 @@ std::string TerminalFrontEnd::encodeFrame(const machine::Machine& machine) {
         // Text is written as characters over the dots, not drawn as dots.
         composeGraphics(machine, argb_);
         buildTextOverlay(machine.display, area_, toUtf8_, overlay_);
-        return renderBraille(argb_, area_, depth_, overlay_);
+        std::string frame = renderBraille(argb_, area_, depth_, overlay_);
+        // The text cursor is the terminal's own.
+        if (overlay_.cursorShown) {
+            frame += "\x1b[" + std::to_string(area_.row + overlay_.cursorRow + 1) + ';' +
+                     std::to_string(area_.column + overlay_.cursorColumn + 1) + "H\x1b[?25h";
+        } else {
+            frame += "\x1b[?25l";
+        }
+        return frame;
     }
     composePicture(machine, argb_);
     if (picture_ == TerminalPicture::Kitty) return encodeKittyFrame(argb_, area_);

@@ -35,13 +35,21 @@ void buildTextOverlay(const machine::Display& display, const CellArea& area, Con
             if (first < 0) first = column;
             last = column;
         }
-        if (first < 0) continue;
         // The row under the middle of the line; the text starts under its
         // first character, moved left as far as needed to fit.
         const int row = std::min(area.rows - 1, (line * pitch + pitch / 2) * area.rows / PICTURE_HEIGHT);
         const int length = last - first + 1;
-        int column = (first * 8 + 4) * area.columns / PICTURE_WIDTH;
+        int column = first < 0 ? 0 : (first * 8 + 4) * area.columns / PICTURE_WIDTH;
         column = std::max(0, std::min(column, area.columns - length));
+        if (display.cursorVisible() && display.cursorLine() == line) {
+            // The cursor keeps its place relative to the line's text.
+            const int at = first < 0 ? (display.cursorColumn() * 8 + 4) * area.columns / PICTURE_WIDTH
+                                     : column + display.cursorColumn() - first;
+            overlay.cursorShown = true;
+            overlay.cursorRow = row;
+            overlay.cursorColumn = std::clamp(at, 0, area.columns - 1);
+        }
+        if (first < 0) continue;
         for (int c = first; c <= last && column < area.columns; ++c, ++column) {
             const machine::TextCell& cell = display.cell(c, line);
             OverlayCell& out = overlay.cells[static_cast<std::size_t>(row) * area.columns + column];

@@ -89,7 +89,18 @@ done
 start 728
 waitFor paneHas "(ERR=9)" || fail "no error report in the picture"
 waitFor paneHas "何かキーを押してください" || fail "no prompt in the picture"
-inAlternateScreen || fail "the report is not shown over the picture"
+[ "$(screenState)" = "1 1" ] || fail "the report is not shown over the picture with the cursor after the prompt: $(screenState)"
+cursorAfterPrompt() {
+    local x y
+    read -r x y < <(tmx display -p -t e2e '#{cursor_x} #{cursor_y}')
+    local line prefix
+    line=$(pane | sed -n "$((y + 1))p")
+    [[ "$line" == *"何かキーを押してください"* ]] || return 1
+    # Blanks before the prompt, then its twelve full-width characters.
+    prefix=${line%%何*}
+    [ "$x" -eq $((${#prefix} + 24)) ]
+}
+cursorAfterPrompt || fail "the cursor is not after the prompt"
 tmx send-keys -t e2e q
 waitFor finished || fail "the prompt did not take a key"
 paneHas "(ERR=9)" || fail "the error report did not stay visible"
