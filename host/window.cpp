@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <span>
 
 #include "host/picture.h"
 #include "host/sdl_keys.h"
@@ -14,8 +12,6 @@ namespace host {
 namespace {
 
 constexpr std::int64_t MIN_PRESENT_INTERVAL_NS = 16'000'000;  // about 60 a second
-// The 640 x 400 screen on the original 4:3 monitor: pixels 1.2 times as tall as wide.
-constexpr int FOUR_THREE_HEIGHT = 480;
 constexpr const char* CHOOSE_ANOTHER = "; choose another display with --display=terminal or --display=headless";
 
 bool hasDisplayEnvironment() {
@@ -97,12 +93,7 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
     SDL_SetWindowMinimumSize(window_.get(), PICTURE_WIDTH, logicalHeight());
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer_) return fail("renderer");
-    // Letterboxed to the monitor's shape; square pixels stay whole multiples.
-    SDL_RenderSetLogicalSize(renderer_.get(), PICTURE_WIDTH, logicalHeight());
-    SDL_RenderSetIntegerScale(renderer_.get(), options_.aspect == Aspect::Square ? SDL_TRUE : SDL_FALSE);
-    texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     PICTURE_WIDTH, PICTURE_HEIGHT));
-    if (!texture_) return fail("texture");
+    if (!fitTexture()) return fail("texture");
     // No input method may swallow keys.
     SDL_StopTextInput();
 
@@ -160,27 +151,54 @@ void WindowFrontEnd::handleEvent(machine::Machine& machine, const SDL_Event& eve
     }
 }
 
+// The window's own format when it holds our 0x..RRGGBB words as they are,
+// so that copying to the window needs no conversion.
+Uint32 WindowFrontEnd::textureFormat() const {
+    const Uint32 format = SDL_GetWindowPixelFormat(window_.get());
+    return format == SDL_PIXELFORMAT_RGB888 ? format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+}
+
+// The texture is the size the picture takes in the window, so presenting is
+// a plain copy; our scaler is cheaper than the renderer's stretch.
+bool WindowFrontEnd::fitTexture() {
+    int outputWidth = 0, outputHeight = 0;
+    if (SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight) != 0) return false;
+    layout_ = fitPicture(outputWidth, outputHeight, options_.aspect);
+    if (texture_ && scaler_.width() == layout_.width && scaler_.height() == layout_.height) return true;
+    texture_.reset(SDL_CreateTexture(renderer_.get(), textureFormat(), SDL_TEXTUREACCESS_STREAMING, layout_.width,
+                                     layout_.height));
+    scaler_.resize(layout_.width, layout_.height);
+    if (!texture_) return false;
+    // Opaque: an alpha channel would make the renderer blend every pixel.
+    SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
+    return true;
+}
+
 void WindowFrontEnd::present(machine::Machine& machine) {
-    if (!renderer_ || !texture_) return;
+    if (!renderer_ || !fitTexture()) return;
     shownGeneration_ = pictureGeneration(machine);
-    // Straight into the texture when its rows are packed: one copy fewer.
+    composePicture(machine, picture_);
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &pitch) == 0) {
-        if (pitch == PICTURE_WIDTH * 4) {
-            composePicture(machine, std::span<std::uint32_t>(static_cast<std::uint32_t*>(pixels), picture_.size()));
-        } else {
-            composePicture(machine, picture_);
-            for (int y = 0; y < PICTURE_HEIGHT; ++y) {
-                std::memcpy(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch,
-                            picture_.data() + static_cast<std::ptrdiff_t>(y) * PICTURE_WIDTH, PICTURE_WIDTH * 4);
-            }
-        }
+        scaler_.scale(picture_, static_cast<std::uint8_t*>(pixels), pitch);
         SDL_UnlockTexture(texture_.get());
     }
+    // Only the letterbox bars need black: the picture covers the rest.
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight);
+    const SDL_Rect bars[4] = {
+        {0, 0, outputWidth, layout_.y},
+        {0, layout_.y + layout_.height, outputWidth, outputHeight - layout_.y - layout_.height},
+        {0, layout_.y, layout_.x, layout_.height},
+        {layout_.x + layout_.width, layout_.y, outputWidth - layout_.x - layout_.width, layout_.height},
+    };
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-    SDL_RenderClear(renderer_.get());
-    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+    for (const SDL_Rect& bar : bars) {
+        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_.get(), &bar);
+    }
+    const SDL_Rect where{layout_.x, layout_.y, layout_.width, layout_.height};
+    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &where);
     SDL_RenderPresent(renderer_.get());
     lastPresentNs_ = monotonicNs();
     needsPresent_ = false;

@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include "host/front_end.h"
+#include "host/picture_scaler.h"
 
 namespace host {
 
@@ -47,6 +48,8 @@ private:
         void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
     };
 
+    bool fitTexture();
+    Uint32 textureFormat() const;
     void presentIfDue(machine::Machine& machine);
     void toggleFullscreen();
     int logicalHeight() const;
@@ -57,6 +60,8 @@ private:
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
     std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
     std::vector<std::uint32_t> picture_;
+    PictureLayout layout_;
+    PictureScaler scaler_;
     std::uint64_t shownGeneration_ = 0;
     bool needsPresent_ = true;
     std::int64_t lastPresentNs_ = 0;

@@ -1,0 +1,65 @@
+// Fitting the picture into a window and scaling it there.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "host/picture.h"
+#include "host/picture_scaler.h"
+
+using host::Aspect;
+using host::PictureLayout;
+
+TEST(FitPicture, LetterboxesInTheChosenShape) {
+    struct Case {
+        int width, height;
+        Aspect aspect;
+        PictureLayout expected;
+    };
+    const Case cases[] = {
+        {640, 480, Aspect::FourThree, {0, 0, 640, 480}},
+        {1280, 960, Aspect::FourThree, {0, 0, 1280, 960}},
+        {1920, 1080, Aspect::FourThree, {240, 0, 1440, 1080}},
+        {800, 1000, Aspect::FourThree, {0, 200, 800, 600}},
+        {640, 400, Aspect::Square, {0, 0, 640, 400}},
+        {1300, 900, Aspect::Square, {10, 50, 1280, 800}},  // whole multiples only
+        {1000, 1000, Aspect::Square, {180, 300, 640, 400}},
+        {600, 300, Aspect::Square, {60, 0, 480, 300}},  // smaller than one: keep the shape
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::fitPicture(c.width, c.height, c.aspect), c.expected) << c.width << "x" << c.height;
+    }
+}
+
+TEST(PictureScaler, SamplesTheNearestSourcePixelAtEverySize) {
+    std::vector<std::uint32_t> picture(host::PICTURE_WIDTH * host::PICTURE_HEIGHT);
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint32_t>(i);
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{640, 400}, Size{640, 480}, Size{1280, 960}, Size{1440, 1080}, Size{333, 211}}) {
+        host::PictureScaler scaler;
+        scaler.resize(size.width, size.height);
+        const int pitch = size.width * 4 + 16;  // rows need not be packed
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(pitch) * size.height);
+        scaler.scale(picture, out.data(), pitch);
+        int previousRow = -1;
+        for (int y = 0; y < size.height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(out.data() + static_cast<std::size_t>(y) * pitch);
+            const int sourceRow = static_cast<int>(row[0] / host::PICTURE_WIDTH);
+            EXPECT_EQ(sourceRow, (2 * y + 1) * host::PICTURE_HEIGHT / (2 * size.height)) << size.width << " y" << y;
+            // Rows go down in order and none is skipped when enlarging.
+            EXPECT_GE(sourceRow, previousRow);
+            if (size.height >= host::PICTURE_HEIGHT) {
+                EXPECT_LE(sourceRow - previousRow, 1);
+            }
+            previousRow = sourceRow;
+            for (int x = 0; x < size.width; ++x) {
+                const int sourceColumn = (2 * x + 1) * host::PICTURE_WIDTH / (2 * size.width);
+                ASSERT_EQ(row[x], static_cast<std::uint32_t>(sourceRow * host::PICTURE_WIDTH + sourceColumn))
+                    << size.width << "x" << size.height << " at " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(previousRow, host::PICTURE_HEIGHT - 1);
+    }
+}
