@@ -146,6 +146,18 @@ grep -q "(ERR=9)" "$work/out" || fail "the report did not go to the redirected o
 paneHas "EXIT=0" || fail "the redirected error run did not exit 0: $(pane | grep EXIT=)"
 checkRestored "redirected error report"
 
+# 8. Keys the terminal sends as sequences end the run too: ESC alone, F12
+# (STOP), Page Down (ROLL DOWN), CTRL+C.
+display=--display=terminal
+for key in Escape F12 NPage C-c; do
+    start 10
+    waitFor hasBraille || fail "no picture before $key"
+    tmx send-keys -t e2e "$key"
+    waitFor finished || fail "$key did not end the run"
+    paneHas "EXIT=0" || fail "$key did not exit 0: $(pane | grep EXIT=)"
+    checkRestored "$key"
+done
+
 if [ "$failures" -ne 0 ]; then
     echo "--- last pane:"
     pane
