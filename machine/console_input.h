@@ -16,6 +16,8 @@ class ConsoleInput {
 public:
     // The next byte, or false when neither a sequence nor a key waits.
     bool next(Keyboard& keyboard, const FunctionKeyTable& keys, std::uint8_t& byte);
+    // Nothing to read: no sequence under way and no key in the buffer.
+    bool idle(const Keyboard& keyboard) const { return position_ == length_ && keyboard.empty(); }
     // The rest of a sequence being delivered is thrown away with the type-ahead.
     void flush() { position_ = length_ = 0; }
 

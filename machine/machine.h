@@ -164,6 +164,9 @@ public:
     // Function 06h with DL=FFh: the next console byte without waiting;
     // false when none waits. A function or editing key gives the bytes of
     // its current assignment.
+    // True when function 06h would find a byte: checked first by the key
+    // poll, which runs once per crawler per frame.
+    bool consoleInputWaiting() const { return !consoleInput_.idle(keyboard); }
     bool consoleInputNoWait(std::uint8_t& byte);
     // Function 07h: the next console byte, waiting for it; false only when
     // no key can ever come or the host asked to quit.

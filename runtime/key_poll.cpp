@@ -74,6 +74,7 @@ Text pollKey() {
     Session& s = session();
     machine::Machine& m = s.machine;
     if (s.startup.inputRedirected) return pollRedirected(m);
+    if (!m.consoleInputWaiting()) return Text();
     for (;;) {
         std::uint8_t first = 0;
         if (!readConsoleByte(m, first)) return Text();
