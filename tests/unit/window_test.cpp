@@ -63,9 +63,7 @@ std::vector<std::uint32_t> readBack(host::WindowFrontEnd& w, int& width, int& he
     SDL_GetRendererOutputSize(w.renderer(), &width, &height);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
     // The whole output, letterbox included.
-    SDL_RenderSetViewport(w.renderer(), nullptr);
     SDL_Rect all{0, 0, width, height};
-    SDL_RenderSetLogicalSize(w.renderer(), 0, 0);
     EXPECT_EQ(SDL_RenderReadPixels(w.renderer(), &all, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4), 0)
         << SDL_GetError();
     return pixels;
@@ -203,4 +201,25 @@ TEST(WindowOpen, WithoutADisplayItSaysHowToChooseAnother) {
     EXPECT_NE(error.find("--display=terminal"), std::string::npos) << error;
     EXPECT_NE(error.find("--display=headless"), std::string::npos) << error;
     w.close(m);
+}
+
+TEST_F(WindowTest, ResizedWindowLetterboxesThePicture) {
+    options_.scale = 1;
+    TestWindow w(options_);
+    std::string error;
+    ASSERT_TRUE(w.open(machine_, error)) << error;
+    showRedPixelsAndText();
+    SDL_SetWindowSize(w.window(), 1000, 1000);
+    w.nowNs += 20'000'000;
+    w.pump(machine_);  // the size change arrives as an event
+    w.present(machine_);
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = readBack(w, width, height);
+    ASSERT_EQ(width, 1000);
+    ASSERT_EQ(height, 1000);
+    // 1000 x 750 in the middle: the bottom row of the picture ends at 874.
+    EXPECT_EQ(pixels[874 * 1000 + 500] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[875 * 1000 + 500] & 0xFFFFFF, 0u);
+    EXPECT_EQ(pixels[10 * 1000 + 500] & 0xFFFFFF, 0u);
+    w.close(machine_);
 }
