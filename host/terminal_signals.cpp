@@ -13,6 +13,10 @@ namespace host {
 namespace {
 
 constexpr int HANDLED[7] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGALRM, SIGTSTP};
+// A crash: the terminal is given back, then the signal takes its course
+// with what was there before (the default, or a sanitizer's report).
+constexpr int FATAL[5] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction fatalOld[5]{};
 
 // Lock-free atomics are safe in a handler, and exchange() takes a flag and
 // clears it in one step.
@@ -34,6 +38,15 @@ void wake() {
 [[noreturn]] void leaveNow(int signal) {
     restoreTerminalFromSignal();
     ::_exit(128 + signal);
+}
+
+void onFatal(int signal) {
+    restoreTerminalFromSignal();
+    for (std::size_t i = 0; i < std::size(FATAL); ++i) {
+        if (FATAL[i] == signal) sigaction(signal, &fatalOld[i], nullptr);
+    }
+    // A fault happens again when the handler returns; SIGABRT is sent again.
+    if (signal == SIGABRT) ::raise(signal);
 }
 
 void onSignal(int signal) {
@@ -94,11 +107,17 @@ TerminalSignals::TerminalSignals() {
     for (int s : HANDLED) sigaddset(&action.sa_mask, s);  // one handler at a time
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(HANDLED); ++i) sigaction(HANDLED[i], &action, &old_[i]);
+    struct sigaction fatal {};
+    fatal.sa_handler = onFatal;
+    sigemptyset(&fatal.sa_mask);
+    fatal.sa_flags = SA_ONSTACK;  // keeps a sanitizer's alternate stack in use
+    for (std::size_t i = 0; i < std::size(FATAL); ++i) sigaction(FATAL[i], &fatal, &fatalOld[i]);
 }
 
 TerminalSignals::~TerminalSignals() {
     ::alarm(0);
     for (std::size_t i = 0; i < std::size(HANDLED); ++i) sigaction(HANDLED[i], &old_[i], nullptr);
+    for (std::size_t i = 0; i < std::size(FATAL); ++i) sigaction(FATAL[i], &fatalOld[i], nullptr);
     wakeFdForHandler = -1;
     if (wakeRead_ >= 0) ::close(wakeRead_);
     if (wakeWrite_ >= 0) ::close(wakeWrite_);

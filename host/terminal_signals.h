@@ -4,7 +4,8 @@
 // end sees the request in pump() and ends the program through the machine,
 // and the process exits with 128 + the signal's number. Should the program
 // not end within the grace period, or a second such signal come, the
-// handler restores the terminal itself and exits at once.
+// handler restores the terminal itself and exits at once. A crash (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGABRT) restores the terminal before it goes on.
 
 #include <csignal>
 

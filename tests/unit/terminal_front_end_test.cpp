@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -298,6 +299,35 @@ TEST(TerminalFrontEnd, ASecondSignalRestoresFromTheHandlerAndExits) {
     ::tcgetattr(f.pty.slave(), &after);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
+    const std::string tail = f.pty.readUntil("\x1b[?1049l");
+    EXPECT_NE(tail.find("\x1b[?25h\x1b[?1049l"), std::string::npos) << "cursor shown, alternate screen left";
+}
+
+}  // namespace
+
+namespace {
+
+// A crash gives the terminal back before the process dies of it.
+TEST(TerminalFrontEnd, ACrashRestoresTheTerminalAndStillKillsTheProcess) {
+    Fixture f;
+    termios before{};
+    ASSERT_EQ(::tcgetattr(f.pty.slave(), &before), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);  // no core file left behind
+        if (!f.terminal->open(f.machine, error)) ::_exit(1);
+        std::abort();
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    termios after{};
+    ::tcgetattr(f.pty.slave(), &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
     const std::string tail = f.pty.readUntil("\x1b[?1049l");
     EXPECT_NE(tail.find("\x1b[?25h\x1b[?1049l"), std::string::npos) << "cursor shown, alternate screen left";
 }
