@@ -6,8 +6,10 @@
 #include "app/crawler_observer.h"
 #include "app/crawler_state.h"
 #include "app/random_int.h"
+#include "runtime/events.h"
 #include "runtime/numbers.h"
 #include "runtime/screen.h"
+#include "runtime/session.h"
 #include "runtime/statement_hook.h"
 
 // The single-precision steps below use plain float arithmetic. That is the
@@ -40,9 +42,10 @@ std::int16_t magnitude(std::int16_t v) { return static_cast<std::int16_t>(std::a
 // each branch taken, as it would before each statement of the program.
 void stepCrawler(std::int16_t crawler, std::int16_t slot) {
     CrawlerState& state = crawlerState();
+    rt::EventState& events = rt::session().events;
 
     // 1. The oldest entry is erased; the previous head is where we move from.
-    rt::statementHook();
+    rt::statementHook(events);
     const std::int16_t oldestSlot = static_cast<std::int16_t>((slot + 1) % TRAIL_SLOTS);
     const std::int16_t previousSlot = static_cast<std::int16_t>((slot + TRAIL_SLOTS - 1) % TRAIL_SLOTS);
     const int oldest = state.trailIndex(crawler, oldestSlot);
@@ -56,55 +59,55 @@ void stepCrawler(std::int16_t crawler, std::int16_t slot) {
     float& heading = state.crawlerHeading[crawler];
 
     // 2. Erase exactly the circle the oldest entry drew 44 steps ago.
-    rt::statementHook();
+    rt::statementHook(events);
     rt::drawCircle(state.trailX[oldest], state.trailY[oldest], static_cast<float>(magnitude(state.trailR[oldest])),
                    COLOUR_ERASE);
 
     // 3. Turn.
-    rt::statementHook();
+    rt::statementHook(events);
     float newHeading;
     if (randomInt(0, 1) == 0) {
-        rt::statementHook();
+        rt::statementHook(events);
         newHeading = heading + NEGATIVE_TURN;
     } else {
-        rt::statementHook();
+        rt::statementHook(events);
         newHeading = heading + TURN_STEP;
     }
 
     // 4. Grow by one about every twentieth step (the sum rounds up to 1.0
     // for the top 5 % of random values).
-    rt::statementHook();
-    const float growth = rt::floorReal(rt::randomValue() + GROWTH_BIAS);
-    rt::statementHook();
+    rt::statementHook(events);
+    const float growth = rt::floorReal(rt::randomValue(rt::session().numbers) + GROWTH_BIAS);
+    rt::statementHook(events);
     r = rt::roundToInt(static_cast<float>(previousR) + growth);
 
     // 5. The magnitude before wrap and flip sets this step's length and margins.
-    rt::statementHook();
+    rt::statementHook(events);
     const std::int16_t radiusMagnitude = magnitude(r);
 
     // 6. Wrap: past the largest radius the crawler starts shrinking.
-    rt::statementHook();
+    rt::statementHook(events);
     if (r > MAX_RADIUS) {
-        rt::statementHook();
+        rt::statementHook(events);
         r = -MAX_RADIUS;
     }
 
     // 7. Flip: shrinking through zero turns into growing; zero stays zero.
-    rt::statementHook();
+    rt::statementHook(events);
     if (radiusMagnitude < 1) {
-        rt::statementHook();
+        rt::statementHook(events);
         r = static_cast<std::int16_t>(-signOf(previousR));
     }
 
     // 8.
-    rt::statementHook();
+    rt::statementHook(events);
     heading = newHeading;
 
     // 9, 10. Move by radiusMagnitude + 1 pixels along the new heading.
     const float stepLength = static_cast<float>(radiusMagnitude + 1);
-    rt::statementHook();
+    rt::statementHook(events);
     x = rt::roundToInt(static_cast<float>(state.trailX[previous]) + stepLength * rt::cosine(newHeading));
-    rt::statementHook();
+    rt::statementHook(events);
     y = rt::roundToInt(static_cast<float>(state.trailY[previous]) + stepLength * rt::sine(newHeading));
 
     // 11. Bounce: clamp the position and mirror the heading for the next
@@ -112,33 +115,33 @@ void stepCrawler(std::int16_t crawler, std::int16_t slot) {
     const std::int16_t lowLimit = static_cast<std::int16_t>(radiusMagnitude + 1);
     const std::int16_t rightLimit = static_cast<std::int16_t>(RIGHT_LIMIT - radiusMagnitude);
     const std::int16_t bottomLimit = static_cast<std::int16_t>(BOTTOM_LIMIT - radiusMagnitude);
-    rt::statementHook();
+    rt::statementHook(events);
     if (x > rightLimit) {
-        rt::statementHook();
+        rt::statementHook(events);
         x = rightLimit;
         heading = MIRROR_ANGLE - heading;
     }
-    rt::statementHook();
+    rt::statementHook(events);
     if (y > bottomLimit) {
-        rt::statementHook();
+        rt::statementHook(events);
         y = bottomLimit;
         heading = -heading;
     }
-    rt::statementHook();
+    rt::statementHook(events);
     if (x < lowLimit) {
-        rt::statementHook();
+        rt::statementHook(events);
         x = lowLimit;
         heading = MIRROR_ANGLE - heading;
     }
-    rt::statementHook();
+    rt::statementHook(events);
     if (y < lowLimit) {
-        rt::statementHook();
+        rt::statementHook(events);
         y = lowLimit;
         heading = -heading;
     }
 
     // 12. Draw the new head.
-    rt::statementHook();
+    rt::statementHook(events);
     rt::drawCircle(x, y, static_cast<float>(magnitude(r)), state.crawlerColour[crawler]);
 
     if (CrawlerObserver* observer = crawlerObserver()) observer->stepped(state, crawler, slot);

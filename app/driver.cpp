@@ -7,6 +7,7 @@
 #include "runtime/host_service.h"
 #include "runtime/numbers.h"
 #include "runtime/screen.h"
+#include "runtime/session.h"
 #include "runtime/startup.h"
 #include "runtime/statement_hook.h"
 
@@ -51,41 +52,42 @@ void runFrames() {
     using rt::statementHook;
     CrawlerState& state = crawlerState();
     DriverState& driver = *currentDriver;
+    rt::EventState& events = rt::session().events;
     const rt::Text emptyText;
     std::uint32_t frame = 0;
     do {
         frameStarting(++frame);
         // 12. Advance the head entry of every trail.
-        statementHook();
+        statementHook(events);
         state.slot = static_cast<std::int16_t>(state.slot + 1);
-        statementHook();
+        statementHook(events);
         state.slot = static_cast<std::int16_t>(state.slot % TRAIL_SLOTS);
         // 13. Step each crawler unless a key waits.
-        statementHook();
+        statementHook(events);
         const std::int16_t lastCrawler = state.crawlerCount;
         for (std::int16_t crawler = 1; crawler <= lastCrawler; ++crawler) {
-            statementHook();
+            statementHook(events);
             if (rt::compareText(rt::pollKey(), emptyText) != 0) {
-                statementHook();
+                statementHook(events);
                 driver.stopFlag = STOP_VALUE;
                 break;
             }
-            statementHook();
+            statementHook(events);
             stepCrawler(crawler, state.slot);
         }
         // 14. The empty counting loop.
         for (std::int16_t count = 1; count <= DELAY_COUNT; ++count) {
-            statementHook();
+            statementHook(events);
         }
         // 15. The time limit.
-        statementHook();
+        statementHook(events);
         const float elapsed = rt::subtractSingle(rt::clockSeconds(), static_cast<float>(driver.startTime));
         if (static_cast<double>(elapsed) > TIME_LIMIT_SECONDS) {
-            statementHook();
+            statementHook(events);
             driver.stopFlag = STOP_VALUE;
         }
         // 16.
-        statementHook();
+        statementHook(events);
     } while (driver.stopFlag != STOP_VALUE);
 }
 

@@ -24,6 +24,7 @@ bool isQueued(const EventState& e, std::uint8_t event) {
 void queueIfDeliverable(EventState& e, std::uint8_t event) {
     if (e.eventTable[event].handler == nullptr || isQueued(e, event)) return;
     e.pendingQueue[e.pendingCount++] = event;
+    holdCountdownForDelivery(e);
 }
 
 void removeFromQueue(EventState& e, std::uint8_t event) {
@@ -78,6 +79,19 @@ void deliverNextEvent(EventState& e) {
 }
 
 }  // namespace
+
+void holdCountdownForDelivery(EventState& e) {
+    const std::int32_t left = e.statementCountdown;
+    e.heldStatements += left;
+    e.countdownAtSync -= left;
+    e.statementCountdown = 0;
+}
+
+void releaseHeldCountdown(EventState& e) {
+    e.statementCountdown += e.heldStatements;
+    e.countdownAtSync += e.heldStatements;
+    e.heldStatements = 0;
+}
 
 void resetEvents() {
     EventState& e = events();

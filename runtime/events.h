@@ -55,6 +55,10 @@ struct EventState {
     // addition to the emulated clock.
     std::int32_t statementCountdown = HOST_SERVICE_STATEMENTS;
     std::int32_t countdownAtSync = HOST_SERVICE_STATEMENTS;
+    // What the countdown had left when a waiting event cut it to zero; both
+    // counts above are shifted by it, so their difference (the statements
+    // not yet added to the clock) stays exact.
+    std::int32_t heldStatements = 0;
 };
 
 void resetEvents();
@@ -77,5 +81,11 @@ void noteOccurrence(std::int16_t event);
 // Runs the event sources and delivers at most one waiting event: the part
 // of the statement hook behind its cheap test.
 void serviceEvents();
+
+// An event waits: the next statement must take the hook's slow path. The
+// countdown goes to zero and what it had left is held back.
+void holdCountdownForDelivery(EventState& e);
+// The slow path has begun: the held statements count again.
+void releaseHeldCountdown(EventState& e);
 
 }  // namespace rt

@@ -57,8 +57,12 @@ void detachStatementClock() {
 }
 
 void statementHookSlowPath() {
-    if (session().events.statementCountdown <= 0) serviceHost();
+    EventState& events = session().events;
+    releaseHeldCountdown(events);
+    if (events.statementCountdown <= 0) serviceHost();
     serviceEvents();
+    // Still more waiting: the next statement comes back here.
+    if (events.pendingCount != 0) holdCountdownForDelivery(events);
 }
 
 }  // namespace rt

@@ -8,17 +8,22 @@
 
 namespace rt {
 
-// Out of line: everything but the cheap test.
-void statementHookSlowPath();
+// Out of line and cold: everything but the cheap test.
+[[gnu::cold, gnu::noinline]] void statementHookSlowPath();
 
-// When nothing has happened this is one look at pollNeeded, one test of
-// pendingCount and one step of the statement count.
-inline void statementHook() {
-    EventState& events = session().events;
-    const bool hostDue = --events.statementCountdown <= 0;
-    if (events.pollNeeded.load(std::memory_order_relaxed) != 0 || events.pendingCount != 0 || hostDue) [[unlikely]] {
+// When nothing has happened this is one step of the statement count and one
+// look at pollNeeded. A waiting event needs no test of its own: queueing it
+// cuts the countdown to zero (see holdCountdownForDelivery), so the next
+// statement takes the slow path anyway.
+//
+// Routines that run many statements pass the event state they looked up
+// once, which spares the hook the look-up.
+inline void statementHook(EventState& events) {
+    if (--events.statementCountdown <= 0 || events.pollNeeded.load(std::memory_order_relaxed) != 0) [[unlikely]] {
         statementHookSlowPath();
     }
 }
+
+inline void statementHook() { statementHook(session().events); }
 
 }  // namespace rt
