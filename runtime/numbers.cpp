@@ -11,13 +11,7 @@ namespace detail {
 void numberError(std::uint16_t code, std::source_location where) { raiseRuntimeError(code, where); }
 }  // namespace detail
 
-float randomValue() {
-    std::uint32_t& state = session().numbers.randomState;
-    // Unsigned arithmetic wraps modulo 2^32, a multiple of 2^24, so the low
-    // 24 bits come out right.
-    state = (RANDOM_MULTIPLIER * state + RANDOM_INCREMENT) & RANDOM_STATE_MASK;
-    return static_cast<float>(state) * 0x1p-24f;  // exact
-}
+float randomValue() { return randomValue(session().numbers); }
 
 void seedRandom(double seed) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(seed);

@@ -39,6 +39,14 @@ struct NumberState {
 // ---- Random source -------------------------------------------------------
 float randomValue();          // in [0, 1), a whole multiple of 2^-24
 void seedRandom(double seed);
+// The same draw from a state the caller has at hand (the session's, for
+// the program): the inner loop's way, without the call.
+inline float randomValue(NumberState& numbers) {
+    // Unsigned arithmetic wraps modulo 2^32, a multiple of 2^24, so the low
+    // 24 bits come out right.
+    numbers.randomState = (RANDOM_MULTIPLIER * numbers.randomState + RANDOM_INCREMENT) & RANDOM_STATE_MASK;
+    return static_cast<float>(numbers.randomState) * 0x1p-24f;  // exact
+}
 
 // ---- Clock ---------------------------------------------------------------
 float clockSeconds();  // seconds since midnight, from the machine's system time

@@ -24,9 +24,10 @@ void writeEscape(const char* body) {
     for (const char* p = body; *p; ++p) m.consoleOutput(static_cast<std::uint8_t>(*p));
 }
 
-std::int16_t reducedColour(std::int16_t colour) {
-    return session().screen.paletteSize == 8 ? static_cast<std::int16_t>(colour & 7) : colour;
+std::int16_t reducedColour(const ScreenState& s, std::int16_t colour) {
+    return s.paletteSize == 8 ? static_cast<std::int16_t>(colour & 7) : colour;
 }
+std::int16_t reducedColour(std::int16_t colour) { return reducedColour(session().screen, colour); }
 
 // The corners (0, 0) and (639, 399).
 machine::GraphicsRegisters& wholeScreenCorners() {
@@ -245,23 +246,37 @@ void setForegroundColour(std::int16_t colour, std::source_location where) {
     s.drawingColour = reducedColour(colour);
 }
 
-void drawCircle(std::int16_t x, std::int16_t y, float radius, std::int16_t colour, std::source_location where) {
-    ScreenState& s = session().screen;
-    if (!s.firstUseDone) firstUseSetUp();
-    if (colour < -1) raiseRuntimeError(5, where);
-    if (std::signbit(radius)) raiseRuntimeError(5, where);
-    // Round to nearest, ties to even (the default rounding mode).
-    const double r = std::nearbyint(static_cast<double>(radius));
-    if (r > 32767.0) raiseRuntimeError(6, where);
-    s.drawingColour = reducedColour(colour == -1 ? s.foreground : colour);
+namespace {
 
-    machine::GraphicsRegisters& regs = registers();
+// The first drawing sets the screen up, then draws as usual; kept apart so
+// the common path saves no registers for the call.
+[[gnu::cold, gnu::noinline]] void drawFirstCircle(std::int16_t x, std::int16_t y, float radius, std::int16_t colour,
+                                                  std::source_location where) {
+    firstUseSetUp();
+    drawCircle(x, y, radius, colour, where);
+}
+
+}  // namespace
+
+void drawCircle(std::int16_t x, std::int16_t y, float radius, std::int16_t colour, std::source_location where) {
+    Session& session = rt::session();
+    ScreenState& s = session.screen;
+    if (!s.firstUseDone) [[unlikely]] return drawFirstCircle(x, y, radius, colour, where);
+    if (colour < -1 || std::signbit(radius)) [[unlikely]] raiseRuntimeError(5, where);
+    // Round to nearest, ties to even (the default rounding mode). The radius
+    // is not negative here, so below 2^23 adding and taking away 2^23 leaves
+    // the rounding to the hardware; from there up every single is whole.
+    const float r = radius < 0x1p23f ? (radius + 0x1p23f) - 0x1p23f : radius;
+    if (r > 32767.0f) [[unlikely]] raiseRuntimeError(6, where);
+    s.drawingColour = reducedColour(s, colour == -1 ? s.foreground : colour);
+
+    machine::GraphicsRegisters& regs = session.machine.graphics.registers;
     regs.x1 = x;
     regs.y1 = y;
     regs.radiusX = static_cast<int>(r);
     regs.radiusY = static_cast<int>(r);
     regs.colour = s.drawingColour;
-    callGraphics(machine::GRAPHICS_CIRCLE);
+    session.machine.raiseInterrupt(machine::GRAPHICS_CIRCLE);
 }
 
 }  // namespace rt
