@@ -98,10 +98,13 @@ bool TerminalFrontEnd::waitForInput(machine::Machine& machine, std::int64_t maxW
     std::int64_t waitNs = std::max<std::int64_t>(maxWaitNs, 0);
     const std::int64_t now = monotonicNs();
     if (decoder_.pending()) waitNs = std::min(waitNs, lastByteNs_ + TERMINAL_ESCAPE_TIMEOUT_NS - now);
-    if (redraw_ || pictureGeneration(machine) != shownGeneration_) {
+    // A frame waiting for its time wakes the wait; one waiting for the
+    // terminal to take the last is woken by POLLOUT instead.
+    const bool writing = pendingAt_ < pending_.size();
+    if (!writing && (redraw_ || pictureGeneration(machine) != shownGeneration_)) {
         waitNs = std::min(waitNs, lastFrameNs_ + TERMINAL_FRAME_INTERVAL_NS - now);
     }
-    pollfd fds[2] = {{session_.fd(), static_cast<short>(POLLIN | (pendingAt_ < pending_.size() ? POLLOUT : 0)), 0},
+    pollfd fds[2] = {{session_.fd(), static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0},
                      {signals_ ? signals_->wakeFd() : -1, POLLIN, 0}};
     const int timeoutMs = static_cast<int>(std::clamp<std::int64_t>((waitNs + 999'999) / 1'000'000, 0, 1000));
     ::poll(fds, 2, timeoutMs);
