@@ -76,9 +76,7 @@ void runFrames() {
             stepCrawler(crawler, state.slot);
         }
         // 14. The empty counting loop.
-        for (std::int16_t count = 1; count <= DELAY_COUNT; ++count) {
-            statementHook(events);
-        }
+        rt::emptyStatements(events, DELAY_COUNT);
         // 15. The time limit.
         statementHook(events);
         const float elapsed = rt::subtractSingle(rt::clockSeconds(), static_cast<float>(driver.startTime));

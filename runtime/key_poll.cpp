@@ -1,7 +1,4 @@
-// pollKey and compareText: the program's way of reading a key.
-#include <algorithm>
-#include <cstddef>
-
+// pollKey: the program's way of reading a key.
 #include "machine/machine.h"
 #include "runtime/events.h"
 #include "runtime/session.h"
@@ -68,13 +65,8 @@ bool readConsoleByte(machine::Machine& m, std::uint8_t& byte) {
 
 bool isGraphSwallowed(std::uint8_t byte) { return byte == 0x1B || byte == 0x08 || byte == 0x09 || byte == 0x0D; }
 
-}  // namespace
-
-Text pollKey() {
-    Session& s = session();
-    machine::Machine& m = s.machine;
-    if (s.startup.inputRedirected) return pollRedirected(m);
-    if (!m.consoleInputWaiting()) return Text();
+// The console has something: read until a key comes out or nothing is left.
+[[gnu::noinline]] Text pollConsole(machine::Machine& m) {
     for (;;) {
         std::uint8_t first = 0;
         if (!readConsoleByte(m, first)) return Text();
@@ -100,15 +92,16 @@ Text pollKey() {
     }
 }
 
-int compareText(const Text& a, const Text& b) {
-    const std::size_t shorter = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < shorter; ++i) {
-        const auto x = static_cast<std::uint8_t>(a[i]);
-        const auto y = static_cast<std::uint8_t>(b[i]);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
+}  // namespace
+
+// The program polls before every crawler's step, and almost always finds
+// nothing: that answer costs a few loads, with the reading kept apart.
+Text pollKey() {
+    Session& s = session();
+    machine::Machine& m = s.machine;
+    if (s.startup.inputRedirected) [[unlikely]] return pollRedirected(m);
+    if (!m.consoleInputWaiting()) [[likely]] return Text();
+    return pollConsole(m);
 }
 
 }  // namespace rt

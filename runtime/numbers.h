@@ -19,6 +19,10 @@
 
 #include "runtime/text.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace rt {
 
 inline constexpr std::uint32_t RANDOM_START_STATE = 327680;   // 0x050000
@@ -142,9 +146,18 @@ inline float narrowToSingle(double x, std::source_location where) {
 // -32768.5 rounds to -32768 and passes. NaN fails every comparison. A
 // subnormal rounds to zero anyway, so it needs no flushing first.
 inline std::int16_t roundToInt(float x, std::source_location where) {
+#if defined(__SSE__)
+    // The conversion rounds as the hardware does, to nearest with ties to
+    // even, in one instruction; NaN and everything beyond 32 bits come out as
+    // INT_MIN, which fails the range test like any other value outside it.
+    const int r = _mm_cvtss_si32(_mm_set_ss(x));
+    if (static_cast<std::uint32_t>(r) + 32768u > 65535u) [[unlikely]] detail::numberError(ERROR_OVERFLOW, where);
+    return static_cast<std::int16_t>(r);
+#else
     const float r = detail::roundHalfEven(x);
     if (!(r >= -32768.0f && r <= 32767.0f)) [[unlikely]] detail::numberError(ERROR_OVERFLOW, where);
     return static_cast<std::int16_t>(r);
+#endif
 }
 inline std::int16_t roundToInt(double x, std::source_location where) {
     const double r = detail::roundHalfEven(x);

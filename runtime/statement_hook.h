@@ -2,6 +2,7 @@
 // The hook the program runs before every one of its statements.
 
 #include <atomic>
+#include <cstdint>
 
 #include "runtime/events.h"
 #include "runtime/session.h"
@@ -25,5 +26,21 @@ inline void statementHook(EventState& events) {
 }
 
 inline void statementHook() { statementHook(session().events); }
+
+// `count` statements that do nothing but count, as an empty counted loop
+// runs them: exactly `count` hooks in a row. Nothing but the slow path reads
+// the countdown between two of them, so it is kept in a register and put
+// back for the slow path and at the end.
+inline void emptyStatements(EventState& events, std::int32_t count) {
+    std::int32_t countdown = events.statementCountdown;
+    for (; count > 0; --count) {
+        if (--countdown <= 0 || events.pollNeeded.load(std::memory_order_relaxed) != 0) [[unlikely]] {
+            events.statementCountdown = countdown;
+            statementHookSlowPath();
+            countdown = events.statementCountdown;
+        }
+    }
+    events.statementCountdown = countdown;
+}
 
 }  // namespace rt
