@@ -34,6 +34,15 @@ std::vector<int> nearestMap(int outputSize, int sourceSize) {
     return map;
 }
 
+// For each source pixel, the first output pixel at or past it; the output
+// size closes the list.
+std::vector<int> firstOutputs(const std::vector<int>& map, int sourceSize) {
+    std::vector<int> first(static_cast<std::size_t>(sourceSize) + 1, static_cast<int>(map.size()));
+    for (int i = static_cast<int>(map.size()) - 1; i >= 0; --i) first[map[i]] = i;
+    for (int s = sourceSize - 1; s >= 0; --s) first[s] = std::min(first[s], first[s + 1]);
+    return first;
+}
+
 }  // namespace
 
 PictureLayout fitPicture(int outputWidth, int outputHeight, Aspect aspect) {
@@ -46,27 +55,47 @@ PictureLayout fitPicture(int outputWidth, int outputHeight, Aspect aspect) {
 }
 
 void PictureScaler::resize(int width, int height) {
-    if (width == this->width() && height == this->height()) return;
+    if (width == this->width() && height == this->height() && !firstColumn_.empty()) return;
     columns_ = nearestMap(width, PICTURE_WIDTH);
     rows_ = nearestMap(height, PICTURE_HEIGHT);
+    firstColumn_ = firstOutputs(columns_, PICTURE_WIDTH);
+    firstRow_ = firstOutputs(rows_, PICTURE_HEIGHT);
+}
+
+PixelRect PictureScaler::outputArea(const PixelRect& source) const {
+    if (firstColumn_.empty()) return {};
+    const int left = std::clamp(source.x, 0, PICTURE_WIDTH);
+    const int right = std::clamp(source.x + source.width, left, PICTURE_WIDTH);
+    const int top = std::clamp(source.y, 0, PICTURE_HEIGHT);
+    const int bottom = std::clamp(source.y + source.height, top, PICTURE_HEIGHT);
+    const int x = firstColumn_[left];
+    const int y = firstRow_[top];
+    return PixelRect{x, y, firstColumn_[right] - x, firstRow_[bottom] - y};
 }
 
 void PictureScaler::scale(std::span<const std::uint32_t> picture, std::uint8_t* out, int pitchBytes) const {
-    const int w = width();
-    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
-    for (int y = 0; y < height(); ++y) {
+    scale(picture, out, pitchBytes, PixelRect{0, 0, PICTURE_WIDTH, PICTURE_HEIGHT});
+}
+
+void PictureScaler::scale(std::span<const std::uint32_t> picture, std::uint8_t* out, int pitchBytes,
+                          const PixelRect& source) const {
+    const PixelRect area = outputArea(source);
+    if (area.width <= 0 || area.height <= 0) return;
+    const std::size_t spanBytes = static_cast<std::size_t>(area.width) * 4;
+    const bool doubled = width() == 2 * PICTURE_WIDTH;
+    for (int y = area.y; y < area.y + area.height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * pitchBytes);
-        if (y > 0 && rows_[y] == rows_[y - 1]) {
+        if (y > area.y && rows_[y] == rows_[y - 1]) {
             // A repeated source row: copy the row just written.
-            std::memcpy(row, out + static_cast<std::ptrdiff_t>(y - 1) * pitchBytes, rowBytes);
+            std::memcpy(row + area.x, out + static_cast<std::ptrdiff_t>(y - 1) * pitchBytes + area.x * 4, spanBytes);
             continue;
         }
-        const std::uint32_t* source = picture.data() + static_cast<std::ptrdiff_t>(rows_[y]) * PICTURE_WIDTH;
-        if (w == 2 * PICTURE_WIDTH) {
+        const std::uint32_t* from = picture.data() + static_cast<std::ptrdiff_t>(rows_[y]) * PICTURE_WIDTH;
+        if (doubled) {
             // The common doubled width: each pixel twice, no map.
-            for (int x = 0; x < PICTURE_WIDTH; ++x) row[2 * x] = row[2 * x + 1] = source[x];
+            for (int x = area.x / 2; x < (area.x + area.width) / 2; ++x) row[2 * x] = row[2 * x + 1] = from[x];
         } else {
-            for (int x = 0; x < w; ++x) row[x] = source[columns_[x]];
+            for (int x = area.x; x < area.x + area.width; ++x) row[x] = from[columns_[x]];
         }
     }
 }

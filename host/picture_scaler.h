@@ -8,19 +8,15 @@
 #include <vector>
 
 #include "host/options.h"
+#include "host/picture_diff.h"
 
 namespace host {
 
 // The picture's height on the original 4:3 monitor, in square pixels.
 inline constexpr int FOUR_THREE_HEIGHT = 480;
 
-struct PictureLayout {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const PictureLayout&, const PictureLayout&) = default;
-};
+// Where the picture goes in the output.
+using PictureLayout = PixelRect;
 
 // 4:3: the largest 4:3 rectangle in the output (pixels 1.2 times as tall as
 // wide). Square: the largest whole multiple of 640 x 400 that fits, or the
@@ -35,10 +31,18 @@ public:
     int height() const { return static_cast<int>(rows_.size()); }
     // 640 x 400 ARGB in, width x height ARGB out, rows `pitchBytes` apart.
     void scale(std::span<const std::uint32_t> picture, std::uint8_t* out, int pitchBytes) const;
+    // The same for the output pixels showing `source` alone: the rest of
+    // `out` (still the whole picture's origin) is left as it is.
+    void scale(std::span<const std::uint32_t> picture, std::uint8_t* out, int pitchBytes, const PixelRect& source) const;
+    // The output pixels that show the picture pixels in `source`; empty
+    // when a smaller output drops them all.
+    PixelRect outputArea(const PixelRect& source) const;
 
 private:
-    std::vector<int> columns_;  // source column of each output column
-    std::vector<int> rows_;     // source row of each output row
+    std::vector<int> columns_;      // source column of each output column
+    std::vector<int> rows_;         // source row of each output row
+    std::vector<int> firstColumn_;  // first output column of each source column, then the width
+    std::vector<int> firstRow_;     // first output row of each source row, then the height
 };
 
 }  // namespace host

@@ -40,8 +40,6 @@ WindowFrontEnd::WindowFrontEnd(const Options& options)
     : FrontEnd(options), picture_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) {}
 
 WindowFrontEnd::~WindowFrontEnd() {
-    texture_.reset();
-    renderer_.reset();
     window_.reset();
     video_.reset();
 }
@@ -68,14 +66,12 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
                 CHOOSE_ANOTHER;
         return false;
     }
-    // The software renderer alone: no GPU stack loaded behind our back.
+    // The video driver's own framebuffer (shared memory under X11): no GPU
+    // stack loaded behind our back, and updates of parts of the window.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     auto fail = [&](const char* what) {
         error = std::string("cannot open a window: ") + what + ": " + SDL_GetError() + CHOOSE_ANOTHER;
-        texture_.reset();
-        renderer_.reset();
         window_.reset();
         video_.reset();
         return false;
@@ -90,9 +86,7 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
                                    logicalHeight() * scale, flags));
     if (!window_) return fail("window");
     SDL_SetWindowMinimumSize(window_.get(), PICTURE_WIDTH, logicalHeight());
-    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-    if (!renderer_) return fail("renderer");
-    if (!fitTexture()) return fail("texture");
+    if (!SDL_GetWindowSurface(window_.get())) return fail("window surface");
     // No input method may swallow keys.
     SDL_StopTextInput();
 
@@ -104,8 +98,7 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
 void WindowFrontEnd::close(machine::Machine&) {
     finishScreenshot();
     console_.flush();
-    texture_.reset();
-    renderer_.reset();
+    surfaceKey_ = {};
     window_.reset();
     video_.reset();
 }
@@ -150,58 +143,98 @@ void WindowFrontEnd::handleEvent(machine::Machine& machine, const SDL_Event& eve
     }
 }
 
-// The window's own format when it holds our 0x..RRGGBB words as they are,
-// so that copying to the window needs no conversion.
-Uint32 WindowFrontEnd::textureFormat() const {
-    const Uint32 format = SDL_GetWindowPixelFormat(window_.get());
-    return format == SDL_PIXELFORMAT_RGB888 ? format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+namespace {
+
+// Surfaces that hold our 0x..RRGGBB words as they are.
+bool takesArgbAsIs(const SDL_Surface* surface) {
+    const Uint32 format = surface->format->format;
+    return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
 
-// The texture is the size the picture takes in the window, so presenting is
-// a plain copy; our scaler is cheaper than the renderer's stretch.
-bool WindowFrontEnd::fitTexture() {
-    int outputWidth = 0, outputHeight = 0;
-    if (SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight) != 0) return false;
-    layout_ = fitPicture(outputWidth, outputHeight, options_.aspect);
-    if (texture_ && scaler_.width() == layout_.width && scaler_.height() == layout_.height) return true;
-    texture_.reset(SDL_CreateTexture(renderer_.get(), textureFormat(), SDL_TEXTUREACCESS_STREAMING, layout_.width,
-                                     layout_.height));
-    scaler_.resize(layout_.width, layout_.height);
-    if (!texture_) return false;
-    // Opaque: an alpha channel would make the renderer blend every pixel.
-    SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
-    return true;
-}
+SDL_Rect toSdl(const PixelRect& r) { return SDL_Rect{r.x, r.y, r.width, r.height}; }
+
+}  // namespace
 
 void WindowFrontEnd::present(machine::Machine& machine) {
-    if (!renderer_ || !fitTexture()) return;
+    if (!window_) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (!surface) return;
     shownGeneration_ = pictureGeneration(machine);
     composePicture(machine, picture_);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &pitch) == 0) {
-        scaler_.scale(picture_, static_cast<std::uint8_t*>(pixels), pitch);
-        SDL_UnlockTexture(texture_.get());
+    const SurfaceKey key{surface, surface->pixels, surface->w, surface->h, surface->pitch, surface->format->format};
+    // A new or resized surface, an exposure, a fullscreen switch: all of it.
+    const bool full = needsPresent_ || key != surfaceKey_;
+    if (full) {
+        surfaceKey_ = key;
+        layout_ = fitPicture(surface->w, surface->h, options_.aspect);
+        scaler_.resize(layout_.width, layout_.height);
+        if (!takesArgbAsIs(surface)) staging_.assign(static_cast<std::size_t>(layout_.width) * layout_.height, 0);
+        diff_.forget();
     }
-    // Only the letterbox bars need black: the picture covers the rest.
-    int outputWidth = 0, outputHeight = 0;
-    SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight);
-    const SDL_Rect bars[4] = {
-        {0, 0, outputWidth, layout_.y},
-        {0, layout_.y + layout_.height, outputWidth, outputHeight - layout_.y - layout_.height},
-        {0, layout_.y, layout_.x, layout_.height},
-        {layout_.x + layout_.width, layout_.y, outputWidth - layout_.x - layout_.width, layout_.height},
-    };
-    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-    for (const SDL_Rect& bar : bars) {
-        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_.get(), &bar);
+    drawAreas(surface, full, diff_.update(picture_));
+    if (full) {
+        SDL_UpdateWindowSurface(window_.get());
+    } else if (!pushed_.empty()) {
+        SDL_UpdateWindowSurfaceRects(window_.get(), pushed_.data(), static_cast<int>(pushed_.size()));
     }
-    const SDL_Rect where{layout_.x, layout_.y, layout_.width, layout_.height};
-    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &where);
-    SDL_RenderPresent(renderer_.get());
+    lastFull_ = full;
     lastPresentNs_ = monotonicNs();
     needsPresent_ = false;
     ++presents_;
+}
+
+// Draws the changed parts of the picture (and, for a full present, the
+// letterbox bars) and notes the window rectangles to send.
+void WindowFrontEnd::drawAreas(SDL_Surface* surface, bool full, const std::vector<PixelRect>& changed) {
+    pushed_.clear();
+    if (full) {
+        // Only the bars need black: the picture covers the rest.
+        const int right = layout_.x + layout_.width;
+        const int bottom = layout_.y + layout_.height;
+        const SDL_Rect bars[4] = {
+            {0, 0, surface->w, layout_.y},
+            {0, bottom, surface->w, surface->h - bottom},
+            {0, layout_.y, layout_.x, layout_.height},
+            {right, layout_.y, surface->w - right, layout_.height},
+        };
+        for (const SDL_Rect& bar : bars) {
+            if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
+        }
+        pushed_.push_back(SDL_Rect{0, 0, surface->w, surface->h});
+    }
+    if (changed.empty()) return;
+    const bool locked = SDL_MUSTLOCK(surface);
+    if (locked && SDL_LockSurface(surface) != 0) return;
+    for (const PixelRect& source : changed) {
+        PixelRect area = scaler_.outputArea(source);
+        if (area.width <= 0 || area.height <= 0) continue;
+        drawArea(surface, source);
+        area.x += layout_.x;
+        area.y += layout_.y;
+        if (!full) pushed_.push_back(toSdl(area));
+    }
+    if (locked) SDL_UnlockSurface(surface);
+}
+
+void WindowFrontEnd::drawArea(SDL_Surface* surface, const PixelRect& source) {
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+    const int bytesPerPixel = surface->format->BytesPerPixel;
+    if (takesArgbAsIs(surface)) {
+        scaler_.scale(picture_, pixels + static_cast<std::ptrdiff_t>(layout_.y) * surface->pitch + layout_.x * 4,
+                      surface->pitch, source);
+        return;
+    }
+    // Any other format: scale to our own, then convert what was drawn.
+    auto* staging = reinterpret_cast<std::uint8_t*>(staging_.data());
+    const int stagingPitch = layout_.width * 4;
+    scaler_.scale(picture_, staging, stagingPitch, source);
+    const PixelRect area = scaler_.outputArea(source);
+    SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888,
+                      staging + static_cast<std::ptrdiff_t>(area.y) * stagingPitch + area.x * 4, stagingPitch,
+                      surface->format->format,
+                      pixels + static_cast<std::ptrdiff_t>(layout_.y + area.y) * surface->pitch +
+                          static_cast<std::ptrdiff_t>(layout_.x + area.x) * bytesPerPixel,
+                      surface->pitch);
 }
 
 void WindowFrontEnd::presentIfDue(machine::Machine& machine) {

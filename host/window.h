@@ -2,6 +2,9 @@
 // The window (SDL2): the displayed page with the text layer over it, scaled
 // sharply to the window, on a 4:3 monitor by default. Keys go to the
 // machine's keyboard; closing the window asks the program to end in order.
+// Drawn straight into the window's surface, and only where the picture
+// changed: a frame moves a few circles, so sending the whole window each
+// time would cost many times more than the program itself.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +14,7 @@
 #include <SDL.h>
 
 #include "host/front_end.h"
+#include "host/picture_diff.h"
 #include "host/picture_scaler.h"
 
 namespace host {
@@ -28,8 +32,11 @@ public:
 
     // For tests and figures.
     SDL_Window* window() const { return window_.get(); }
-    SDL_Renderer* renderer() const { return renderer_.get(); }
     std::uint64_t presentCount() const { return presents_; }
+    // The window rectangles the last present sent to the screen, and whether
+    // that was the whole window.
+    const std::vector<SDL_Rect>& pushedRects() const { return pushed_; }
+    bool lastPresentWasFull() const { return lastFull_; }
     bool fullscreen() const;
     // Handle one event as if SDL had delivered it.
     void handleEvent(machine::Machine& machine, const SDL_Event& event);
@@ -41,15 +48,19 @@ private:
     struct WindowDeleter {
         void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
     };
-    struct RendererDeleter {
-        void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-    };
-    struct TextureDeleter {
-        void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+    // What the window surface was when last drawn: a new one holds nothing.
+    struct SurfaceKey {
+        const SDL_Surface* surface = nullptr;
+        const void* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        int pitch = 0;
+        Uint32 format = 0;
+        friend bool operator==(const SurfaceKey&, const SurfaceKey&) = default;
     };
 
-    bool fitTexture();
-    Uint32 textureFormat() const;
+    void drawAreas(SDL_Surface* surface, bool full, const std::vector<PixelRect>& changed);
+    void drawArea(SDL_Surface* surface, const PixelRect& source);
     void presentIfDue(machine::Machine& machine);
     void toggleFullscreen();
     int logicalHeight() const;
@@ -57,11 +68,14 @@ private:
 
     std::unique_ptr<SdlVideo> video_;
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
-    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
-    std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
     std::vector<std::uint32_t> picture_;
+    PictureDiff diff_;
     PictureLayout layout_;
     PictureScaler scaler_;
+    SurfaceKey surfaceKey_;
+    std::vector<std::uint32_t> staging_;  // the scaled picture, for a surface not in our format
+    std::vector<SDL_Rect> pushed_;
+    bool lastFull_ = false;
     std::uint64_t shownGeneration_ = 0;
     bool needsPresent_ = true;
     std::int64_t lastPresentNs_ = 0;

@@ -1,5 +1,6 @@
 // The window front end under SDL's dummy video driver: what it presents, read
-// back from the renderer, and how it handles window events.
+// back from the window surface, what it sends, and how it handles window
+// events.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,12 +60,17 @@ protected:
     }
 };
 
+// The whole window surface, letterbox included.
 std::vector<std::uint32_t> readBack(host::WindowFrontEnd& w, int& width, int& height) {
-    SDL_GetRendererOutputSize(w.renderer(), &width, &height);
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window());
+    EXPECT_NE(surface, nullptr) << SDL_GetError();
+    if (!surface) return {};
+    width = surface->w;
+    height = surface->h;
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    // The whole output, letterbox included.
-    SDL_Rect all{0, 0, width, height};
-    EXPECT_EQ(SDL_RenderReadPixels(w.renderer(), &all, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4), 0)
+    EXPECT_EQ(SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                                SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4),
+              0)
         << SDL_GetError();
     return pixels;
 }
@@ -221,5 +227,52 @@ TEST_F(WindowTest, ResizedWindowLetterboxesThePicture) {
     EXPECT_EQ(pixels[874 * 1000 + 500] & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(pixels[875 * 1000 + 500] & 0xFFFFFF, 0u);
     EXPECT_EQ(pixels[10 * 1000 + 500] & 0xFFFFFF, 0u);
+    w.close(machine_);
+}
+
+// A small change sends only the window pixels around it; a new window size
+// redraws and sends the whole window, bars included.
+TEST_F(WindowTest, SendsOnlyWhatChangedUntilTheSizeChanges) {
+    options_.scale = 2;
+    TestWindow w(options_);
+    std::string error;
+    ASSERT_TRUE(w.open(machine_, error)) << error;
+    showRedPixelsAndText();
+    w.present(machine_);
+    w.nowNs += 20'000'000;
+    w.pump(machine_);  // the window's own first events
+    w.present(machine_);
+    EXPECT_FALSE(w.lastPresentWasFull());
+    EXPECT_TRUE(w.pushedRects().empty());
+
+    machine_.graphics.setPoint(100, 100, 4);
+    w.nowNs += 20'000'000;
+    w.pump(machine_);
+    EXPECT_FALSE(w.lastPresentWasFull());
+    ASSERT_EQ(w.pushedRects().size(), 1u);
+    const SDL_Rect pushed = w.pushedRects()[0];
+    // Source (100, 100) shows at (200, 240..242) at twice the width, 4:3.
+    EXPECT_TRUE(pushed.x <= 200 && pushed.x + pushed.w >= 202) << pushed.x << " " << pushed.w;
+    EXPECT_TRUE(pushed.y <= 240 && pushed.y + pushed.h >= 242) << pushed.y << " " << pushed.h;
+    EXPECT_LE(pushed.w * pushed.h, 40 * 40);
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels = readBack(w, width, height);
+    ASSERT_EQ(width, 1280);
+    EXPECT_EQ(pixels[240 * 1280 + 200] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[240 * 1280 + 202] & 0xFFFFFF, 0u);
+
+    SDL_SetWindowSize(w.window(), 1500, 1000);
+    w.nowNs += 20'000'000;
+    w.pump(machine_);
+    EXPECT_TRUE(w.lastPresentWasFull());
+    ASSERT_EQ(w.pushedRects().size(), 1u);
+    EXPECT_EQ(w.pushedRects()[0].w, 1500);
+    EXPECT_EQ(w.pushedRects()[0].h, 1000);
+    pixels = readBack(w, width, height);
+    ASSERT_EQ(width, 1500);
+    // 1333 x 1000 from x = 83: the bottom row and the bars either side.
+    EXPECT_EQ(pixels[999 * 1500 + 83] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[999 * 1500 + 82] & 0xFFFFFF, 0u);
+    EXPECT_EQ(pixels[999 * 1500 + 83 + 1333] & 0xFFFFFF, 0u);
     w.close(machine_);
 }
