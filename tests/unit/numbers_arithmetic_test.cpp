@@ -50,7 +50,10 @@ TEST(RoundToInt, TiesGoToEvenAndTheRangeTestFollowsTheRounding) {
 }
 
 TEST(RoundToInt, OutOfRangeIsErrorSix) {
-    const float floats[] = {32767.5f, -32769.0f, -32768.51f, 1e10f, -3e38f, INFINITY, NAN};
+    // Also the edges of a 32-bit conversion, and values whose low 16 bits
+    // alone would pass.
+    const float floats[] = {32767.5f,       -32769.0f,      -32768.51f,     1e10f,    -3e38f, INFINITY, NAN,
+                            2147483520.0f,  -2147483648.0f, 4294967296.0f,  65535.0f, -65536.0f, 98303.0f};
     for (float x : floats) EXPECT_EQ(errorOf([x] { rt::roundToInt(x); }), 6) << x;
     const double doubles[] = {32767.5, -32768.500001, 1e300, INFINITY, NAN};
     for (double x : doubles) EXPECT_EQ(errorOf([x] { rt::roundToInt(x); }), 6) << x;
