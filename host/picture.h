@@ -15,6 +15,9 @@ inline constexpr int PICTURE_HEIGHT = 400;
 
 // 0xAARRGGBB pixels, row by row; `argb` holds 640 * 400 of them.
 void composePicture(const machine::Machine& m, std::span<std::uint32_t> argb);
+// The same for picture rows firstRow..endRow-1 alone; the rest of `argb`
+// is left as it is.
+void composePictureRows(const machine::Machine& m, std::span<std::uint32_t> argb, int firstRow, int endRow);
 // The graphics alone, for a front end that shows the text layer its own way.
 void composeGraphics(const machine::Machine& m, std::span<std::uint32_t> argb);
 

@@ -41,6 +41,8 @@ void PictureDiff::collectTiles(std::span<const std::uint32_t> picture) {
         const int top = tileRow * TILE_HEIGHT;
         for (int y = top; y < top + TILE_HEIGHT; ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * PICTURE_WIDTH;
+            // Most rows are as they were: one comparison says so.
+            if (std::memcmp(&shown_[row], &picture[row], PICTURE_WIDTH * sizeof(std::uint32_t)) == 0) continue;
             for (int column = 0; column < TILE_COLUMNS; ++column) {
                 if (flags[column]) continue;
                 const std::size_t at = row + static_cast<std::size_t>(column) * TILE_WIDTH;

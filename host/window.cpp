@@ -37,7 +37,7 @@ struct WindowFrontEnd::SdlVideo {
 };
 
 WindowFrontEnd::WindowFrontEnd(const Options& options)
-    : FrontEnd(options), picture_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) {}
+    : FrontEnd(options) {}
 
 WindowFrontEnd::~WindowFrontEnd() {
     window_.reset();
@@ -160,7 +160,7 @@ void WindowFrontEnd::present(machine::Machine& machine) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
     if (!surface) return;
     shownGeneration_ = pictureGeneration(machine);
-    composePicture(machine, picture_);
+    picture_.update(machine);
     const SurfaceKey key{surface, surface->pixels, surface->w, surface->h, surface->pitch, surface->format->format};
     // A new or resized surface, an exposure, a fullscreen switch: all of it.
     const bool full = needsPresent_ || key != surfaceKey_;
@@ -171,7 +171,7 @@ void WindowFrontEnd::present(machine::Machine& machine) {
         if (!takesArgbAsIs(surface)) staging_.assign(static_cast<std::size_t>(layout_.width) * layout_.height, 0);
         diff_.forget();
     }
-    drawAreas(surface, full, diff_.update(picture_));
+    drawAreas(surface, full, diff_.update(picture_.argb()));
     if (full) {
         SDL_UpdateWindowSurface(window_.get());
     } else if (!pushed_.empty()) {
@@ -220,14 +220,14 @@ void WindowFrontEnd::drawArea(SDL_Surface* surface, const PixelRect& source) {
     auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
     const int bytesPerPixel = surface->format->BytesPerPixel;
     if (takesArgbAsIs(surface)) {
-        scaler_.scale(picture_, pixels + static_cast<std::ptrdiff_t>(layout_.y) * surface->pitch + layout_.x * 4,
+        scaler_.scale(picture_.argb(), pixels + static_cast<std::ptrdiff_t>(layout_.y) * surface->pitch + layout_.x * 4,
                       surface->pitch, source);
         return;
     }
     // Any other format: scale to our own, then convert what was drawn.
     auto* staging = reinterpret_cast<std::uint8_t*>(staging_.data());
     const int stagingPitch = layout_.width * 4;
-    scaler_.scale(picture_, staging, stagingPitch, source);
+    scaler_.scale(picture_.argb(), staging, stagingPitch, source);
     const PixelRect area = scaler_.outputArea(source);
     SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888,
                       staging + static_cast<std::ptrdiff_t>(area.y) * stagingPitch + area.x * 4, stagingPitch,

@@ -14,6 +14,7 @@
 #include <SDL.h>
 
 #include "host/front_end.h"
+#include "host/live_picture.h"
 #include "host/picture_diff.h"
 #include "host/picture_scaler.h"
 
@@ -68,7 +69,7 @@ private:
 
     std::unique_ptr<SdlVideo> video_;
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
-    std::vector<std::uint32_t> picture_;
+    LivePicture picture_;
     PictureDiff diff_;
     PictureLayout layout_;
     PictureScaler scaler_;
