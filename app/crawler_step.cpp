@@ -36,6 +36,16 @@ std::int16_t signOf(std::int16_t v) { return static_cast<std::int16_t>((v > 0) -
 
 std::int16_t magnitude(std::int16_t v) { return static_cast<std::int16_t>(std::abs(v)); }
 
+// (slot + ahead) % TRAIL_SLOTS for 0 <= ahead < TRAIL_SLOTS; a slot the
+// driver hands over needs no division for it.
+std::int16_t slotAhead(std::int16_t slot, int ahead) {
+    const int sum = slot + ahead;
+    if (slot >= 0 && slot < TRAIL_SLOTS) [[likely]] {
+        return static_cast<std::int16_t>(sum >= TRAIL_SLOTS ? sum - TRAIL_SLOTS : sum);
+    }
+    return static_cast<std::int16_t>(sum % TRAIL_SLOTS);
+}
+
 }  // namespace
 
 // The statement hook runs before each numbered step and before the body of
@@ -46,8 +56,8 @@ void stepCrawler(std::int16_t crawler, std::int16_t slot) {
 
     // 1. The oldest entry is erased; the previous head is where we move from.
     rt::statementHook(events);
-    const std::int16_t oldestSlot = static_cast<std::int16_t>((slot + 1) % TRAIL_SLOTS);
-    const std::int16_t previousSlot = static_cast<std::int16_t>((slot + TRAIL_SLOTS - 1) % TRAIL_SLOTS);
+    const std::int16_t oldestSlot = slotAhead(slot, 1);
+    const std::int16_t previousSlot = slotAhead(slot, TRAIL_SLOTS - 1);
     const int oldest = state.trailIndex(crawler, oldestSlot);
     const int previous = state.trailIndex(crawler, previousSlot);
     const int head = state.trailIndex(crawler, slot);

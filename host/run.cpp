@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -105,7 +106,9 @@ int runMain(const std::vector<std::string>& arguments) {
         machine.clock.setPaceFactor(options.speed == SpeedMode::Factor ? options.speedFactor : 1.0);
     }
 
-    const app::CrawlerObserverScope observing(trace);
+    // Only a trace watches the steps; without one the inner loop makes no call.
+    std::optional<app::CrawlerObserverScope> observing;
+    if (trace.isOpen()) observing.emplace(trace);
     const rt::RunResult result = rt::startUp(machine, app::crawlersMain);
     frontEnd->close(machine);
     machine.attachHost(nullptr);

@@ -81,10 +81,11 @@ void deliverNextEvent(EventState& e) {
 }  // namespace
 
 void holdCountdownForDelivery(EventState& e) {
-    const std::int32_t left = e.statementCountdown;
+    // The next statement's step takes the countdown to zero.
+    const std::int32_t left = e.statementCountdown - 1;
     e.heldStatements += left;
     e.countdownAtSync -= left;
-    e.statementCountdown = 0;
+    e.statementCountdown = 1;
 }
 
 void releaseHeldCountdown(EventState& e) {

@@ -54,7 +54,8 @@ struct EventState {
     std::array<std::uint8_t, HANDLER_FRAMES> handlerFrames{};
     int handlerDepth = 0;
     // Statements until the next host service, and the count at the last
-    // addition to the emulated clock.
+    // addition to the emulated clock. Between two statements the countdown
+    // is never below 1: the hook's step takes it to exactly zero when due.
     std::int32_t statementCountdown = HOST_SERVICE_STATEMENTS;
     std::int32_t countdownAtSync = HOST_SERVICE_STATEMENTS;
     // What the countdown had left when a waiting event cut it to zero; both
@@ -95,7 +96,7 @@ void noteOccurrence(std::int16_t event);
 void serviceEvents();
 
 // An event waits: the next statement must take the hook's slow path. The
-// countdown goes to zero and what it had left is held back.
+// countdown goes to one and what it had left beyond that is held back.
 void holdCountdownForDelivery(EventState& e);
 // The slow path has begun: the held statements count again.
 void releaseHeldCountdown(EventState& e);

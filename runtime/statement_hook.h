@@ -14,13 +14,14 @@ namespace rt {
 
 // When nothing has happened this is one step of the statement count and one
 // look at pollNeeded. A waiting event needs no test of its own: queueing it
-// cuts the countdown to zero (see holdCountdownForDelivery), so the next
-// statement takes the slow path anyway.
+// cuts the countdown short (see holdCountdownForDelivery), so the next
+// statement takes the slow path anyway. The count is never below 1 here, so
+// the step reaching exactly zero is the test (one instruction with it).
 //
 // Routines that run many statements pass the event state they looked up
 // once, which spares the hook the look-up.
 inline void statementHook(EventState& events) {
-    if (--events.statementCountdown <= 0 || events.pollNeeded.load(std::memory_order_relaxed) != 0) [[unlikely]] {
+    if (--events.statementCountdown == 0 || events.pollNeeded.load(std::memory_order_relaxed) != 0) [[unlikely]] {
         statementHookSlowPath();
     }
 }
@@ -34,7 +35,7 @@ inline void statementHook() { statementHook(session().events); }
 inline void emptyStatements(EventState& events, std::int32_t count) {
     std::int32_t countdown = events.statementCountdown;
     for (; count > 0; --count) {
-        if (--countdown <= 0 || events.pollNeeded.load(std::memory_order_relaxed) != 0) [[unlikely]] {
+        if (--countdown == 0 || events.pollNeeded.load(std::memory_order_relaxed) != 0) [[unlikely]] {
             events.statementCountdown = countdown;
             statementHookSlowPath();
             countdown = events.statementCountdown;
