@@ -39,4 +39,19 @@ void BM_StatementHookWithHostService(benchmark::State& state) {
 }
 BENCHMARK(BM_StatementHookWithHostService);
 
+// The driver's empty delay loop: 5000 statements a frame, the countdown
+// kept in a register between them.
+void BM_EmptyStatements(benchmark::State& state) {
+    machine::Machine m;
+    rt::SessionScope scope(m);
+    rt::EventState& events = scope.get().events;
+    for (auto _ : state) {
+        events.statementCountdown = 1'000'000;
+        rt::emptyStatements(events, 1000);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_EmptyStatements);
+
 }  // namespace
