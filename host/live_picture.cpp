@@ -17,10 +17,12 @@ std::array<std::uint32_t, 16> shownColours(const machine::Graphics& g) {
 
 LivePicture::LivePicture()
     : argb_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT),
-      page_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) {}
+      page_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT),
+      rowsComposed_(PICTURE_HEIGHT) {}
 
 void LivePicture::composeAll(const machine::Machine& m) {
     composePicture(m, argb_);
+    std::fill(rowsComposed_.begin(), rowsComposed_.end(), std::uint8_t{1});
     const auto& page = m.graphics.page(m.graphics.displayedPage());
     std::copy_n(page.begin(), page_.size(), page_.begin());
     colours_ = shownColours(m.graphics);
@@ -36,6 +38,7 @@ void LivePicture::update(const machine::Machine& m) {
         composeAll(m);
         return;
     }
+    std::fill(rowsComposed_.begin(), rowsComposed_.end(), std::uint8_t{0});
     const std::uint8_t* page = m.graphics.page(displayedPage_).data();
     auto rowDiffers = [&](int y) {
         const std::size_t at = static_cast<std::size_t>(y) * PICTURE_WIDTH;
@@ -49,6 +52,7 @@ void LivePicture::update(const machine::Machine& m) {
         const int first = y;
         while (y < PICTURE_HEIGHT && rowDiffers(y)) ++y;
         composePictureRows(m, argb_, first, y);
+        std::fill(rowsComposed_.begin() + first, rowsComposed_.begin() + y, std::uint8_t{1});
         const std::size_t begin = static_cast<std::size_t>(first) * PICTURE_WIDTH;
         std::memcpy(page_.data() + begin, page + begin, static_cast<std::size_t>(y - first) * PICTURE_WIDTH);
     }

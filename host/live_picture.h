@@ -20,12 +20,15 @@ public:
     void update(const machine::Machine& m);
     // 640 x 400 ARGB, as composePicture gives it.
     std::span<const std::uint32_t> argb() const { return argb_; }
+    // One flag a row: whether the last update composed it again.
+    std::span<const std::uint8_t> rowsComposed() const { return rowsComposed_; }
 
 private:
     void composeAll(const machine::Machine& m);
 
     std::vector<std::uint32_t> argb_;
     std::vector<std::uint8_t> page_;  // the VRAM the picture was composed from
+    std::vector<std::uint8_t> rowsComposed_;
     std::array<std::uint32_t, 16> colours_{};
     std::uint64_t textGeneration_ = 0;
     int displayedPage_ = 0;

@@ -19,7 +19,8 @@ PictureDiff::PictureDiff()
     : shown_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT),
       dirty_(static_cast<std::size_t>(TILE_COLUMNS) * TILE_ROWS) {}
 
-const std::vector<PixelRect>& PictureDiff::update(std::span<const std::uint32_t> picture) {
+const std::vector<PixelRect>& PictureDiff::update(std::span<const std::uint32_t> picture,
+                                                  std::span<const std::uint8_t> rowsThatMayDiffer) {
     changed_.clear();
     if (picture.size() < shown_.size()) return changed_;
     if (!known_) {
@@ -28,18 +29,20 @@ const std::vector<PixelRect>& PictureDiff::update(std::span<const std::uint32_t>
         changed_.push_back(PixelRect{0, 0, PICTURE_WIDTH, PICTURE_HEIGHT});
         return changed_;
     }
-    collectTiles(picture);
+    if (rowsThatMayDiffer.size() < static_cast<std::size_t>(PICTURE_HEIGHT)) rowsThatMayDiffer = {};
+    collectTiles(picture, rowsThatMayDiffer);
     mergeTiles();
     return changed_;
 }
 
 // Marks the tiles that differ and takes their new pixels.
-void PictureDiff::collectTiles(std::span<const std::uint32_t> picture) {
+void PictureDiff::collectTiles(std::span<const std::uint32_t> picture, std::span<const std::uint8_t> rowsThatMayDiffer) {
     std::fill(dirty_.begin(), dirty_.end(), std::uint8_t{0});
     for (int tileRow = 0; tileRow < TILE_ROWS; ++tileRow) {
         std::uint8_t* flags = dirty_.data() + static_cast<std::ptrdiff_t>(tileRow) * TILE_COLUMNS;
         const int top = tileRow * TILE_HEIGHT;
         for (int y = top; y < top + TILE_HEIGHT; ++y) {
+            if (!rowsThatMayDiffer.empty() && !rowsThatMayDiffer[static_cast<std::size_t>(y)]) continue;
             const std::size_t row = static_cast<std::size_t>(y) * PICTURE_WIDTH;
             // Most rows are as they were: one comparison says so.
             if (std::memcmp(&shown_[row], &picture[row], PICTURE_WIDTH * sizeof(std::uint32_t)) == 0) continue;

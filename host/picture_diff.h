@@ -30,12 +30,15 @@ public:
     PictureDiff();
     // The areas of `picture` (640 x 400) that differ from the last one given,
     // the whole picture after forget(); remembers `picture` as the last.
-    const std::vector<PixelRect>& update(std::span<const std::uint32_t> picture);
+    // `rowsThatMayDiffer`, one flag a row, spares comparing the others;
+    // empty means any row may.
+    const std::vector<PixelRect>& update(std::span<const std::uint32_t> picture,
+                                         std::span<const std::uint8_t> rowsThatMayDiffer = {});
     // The next update reports the whole picture.
     void forget() { known_ = false; }
 
 private:
-    void collectTiles(std::span<const std::uint32_t> picture);
+    void collectTiles(std::span<const std::uint32_t> picture, std::span<const std::uint8_t> rowsThatMayDiffer);
     void mergeTiles();
 
     std::vector<std::uint32_t> shown_;

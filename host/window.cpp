@@ -171,7 +171,7 @@ void WindowFrontEnd::present(machine::Machine& machine) {
         if (!takesArgbAsIs(surface)) staging_.assign(static_cast<std::size_t>(layout_.width) * layout_.height, 0);
         diff_.forget();
     }
-    drawAreas(surface, full, diff_.update(picture_.argb()));
+    drawAreas(surface, full, diff_.update(picture_.argb(), picture_.rowsComposed()));
     if (full) {
         SDL_UpdateWindowSurface(window_.get());
     } else if (!pushed_.empty()) {

@@ -59,3 +59,18 @@ TEST(LivePicture, FollowsEveryKindOfChange) {
         EXPECT_TRUE(sameAsAfresh(live, m)) << step.name;
     }
 }
+
+TEST(LivePicture, ComposesAgainOnlyTheRowsThatChanged) {
+    machine::Machine m;
+    m.display.setGraphicsDisplayed(true);
+    host::LivePicture live;
+    live.update(m);
+    EXPECT_EQ(std::count(live.rowsComposed().begin(), live.rowsComposed().end(), 1), host::PICTURE_HEIGHT);
+    m.graphics.setPoint(10, 123, 2);
+    m.graphics.setPoint(600, 124, 2);
+    live.update(m);
+    std::vector<std::uint8_t> expected(host::PICTURE_HEIGHT, 0);
+    expected[123] = expected[124] = 1;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), live.rowsComposed().begin(), live.rowsComposed().end()));
+    EXPECT_TRUE(sameAsAfresh(live, m));
+}

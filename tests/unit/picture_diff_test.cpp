@@ -64,3 +64,14 @@ TEST(PictureDiff, AWhollyChangedPictureIsOneRectangle) {
     std::fill(picture.begin(), picture.end(), 0xFFFFFFFFu);
     EXPECT_EQ(diff.update(picture), (std::vector<PixelRect>{{0, 0, W, H}}));
 }
+
+TEST(PictureDiff, ComparesOnlyTheRowsThatMayDiffer) {
+    host::PictureDiff diff;
+    std::vector<std::uint32_t> picture(W * H, 0xFF000000u);
+    diff.update(picture);
+    picture[static_cast<std::size_t>(100) * W + 50] = 0xFFFF0000u;
+    picture[static_cast<std::size_t>(300) * W + 50] = 0xFFFF0000u;
+    std::vector<std::uint8_t> rows(H, 0);
+    rows[300] = 1;
+    EXPECT_EQ(diff.update(picture, rows), (std::vector<PixelRect>{{48, 288, T, T}}));
+}
