@@ -10,17 +10,25 @@
 
 namespace {
 
-// Only the cheap test: the countdown is kept far from zero.
-void BM_StatementHookNothingHappened(benchmark::State& state) {
+// 1000 statements with nothing happening, run by `statements`; the
+// countdown is kept far from zero, so only the cheap test runs.
+template <typename Statements>
+void thousandQuietStatements(benchmark::State& state, Statements statements) {
     machine::Machine m;
     rt::SessionScope scope(m);
     rt::EventState& events = scope.get().events;
     for (auto _ : state) {
         events.statementCountdown = 1'000'000;
-        for (int i = 0; i < 1000; ++i) rt::statementHook();
+        statements(events);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+void BM_StatementHookNothingHappened(benchmark::State& state) {
+    thousandQuietStatements(state, [](rt::EventState&) {
+        for (int i = 0; i < 1000; ++i) rt::statementHook();
+    });
 }
 BENCHMARK(BM_StatementHookNothingHappened);
 
@@ -39,18 +47,10 @@ void BM_StatementHookWithHostService(benchmark::State& state) {
 }
 BENCHMARK(BM_StatementHookWithHostService);
 
-// The driver's empty delay loop: 5000 statements a frame, the countdown
-// kept in a register between them.
+// The driver's empty delay loop: the countdown kept in a register between
+// its statements.
 void BM_EmptyStatements(benchmark::State& state) {
-    machine::Machine m;
-    rt::SessionScope scope(m);
-    rt::EventState& events = scope.get().events;
-    for (auto _ : state) {
-        events.statementCountdown = 1'000'000;
-        rt::emptyStatements(events, 1000);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * 1000);
+    thousandQuietStatements(state, [](rt::EventState& events) { rt::emptyStatements(events, 1000); });
 }
 BENCHMARK(BM_EmptyStatements);
 
