@@ -34,6 +34,7 @@ void drawText(const machine::Display& d, std::span<std::uint32_t> argb, RowRange
     const int lines = d.lineCount();
     const int pitch = PICTURE_HEIGHT / lines;  // 16 dots a line, 20 with 20 lines
     for (int line = 0; line < lines; ++line) {
+        if (line * pitch >= rows.end || (line + 1) * pitch <= rows.first) continue;
         for (int column = 0; column < machine::TEXT_COLUMNS; ++column) {
             const machine::TextCell& cell = d.cell(column, line);
             if (cell.half == 2 || (cell.half == 0 && cell.byte == 0x20)) continue;

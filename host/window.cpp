@@ -12,6 +12,7 @@ namespace host {
 namespace {
 
 constexpr std::int64_t MIN_PRESENT_INTERVAL_NS = 16'000'000;  // about 60 a second
+constexpr std::int64_t EVENT_PUMP_INTERVAL_NS = 2'000'000;
 constexpr const char* CHOOSE_ANOTHER = "; choose another display with --display=terminal or --display=headless";
 
 bool hasDisplayEnvironment() {
@@ -245,8 +246,16 @@ void WindowFrontEnd::presentIfDue(machine::Machine& machine) {
 
 void WindowFrontEnd::pump(machine::Machine& machine) {
     if (!window_) return;
+    // Asking the display server costs a system call; the program pumps far
+    // more often than a person can type. Events already queued are taken
+    // every time.
+    const std::int64_t now = monotonicNs();
+    if (now - lastEventPumpNs_ >= EVENT_PUMP_INTERVAL_NS || now < lastEventPumpNs_) {
+        SDL_PumpEvents();
+        lastEventPumpNs_ = now;
+    }
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handleEvent(machine, event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(machine, event);
     deliverScriptedKeys(machine);
     presentIfDue(machine);
 }

@@ -80,6 +80,7 @@ private:
     std::uint64_t shownGeneration_ = 0;
     bool needsPresent_ = true;
     std::int64_t lastPresentNs_ = 0;
+    std::int64_t lastEventPumpNs_ = 0;
     std::uint64_t presents_ = 0;
 };
 
