@@ -85,7 +85,10 @@ TEST(Picture, TextLiesOverTheGraphics) {
     m.graphics.setPalette(2, {0, 15, 0});
     m.graphics.box(0, 0, 639, 399, 2, true);
     m.display.setCursorVisible(false);
-    write(m, "A" + testing_support::sjis("何") + "\xB1");  // A, a kanji, half-width kana A
+    std::string text = "A";  // A, a kanji, half-width kana A
+    text += testing_support::sjis("何");
+    text += "\xB1";
+    write(m, text);
     const std::vector<std::uint32_t> argb = compose(m);
     expectGlyphAt(argb, 'A', 0, 0);
     const std::string kanji = testing_support::sjis("何");
