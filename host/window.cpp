@@ -12,7 +12,7 @@ namespace host {
 namespace {
 
 constexpr std::int64_t MIN_PRESENT_INTERVAL_NS = 16'000'000;  // about 60 a second
-constexpr std::int64_t EVENT_PUMP_INTERVAL_NS = 2'000'000;
+constexpr std::int64_t EVENT_PUMP_INTERVAL_NS = 5'000'000;
 constexpr const char* CHOOSE_ANOTHER = "; choose another display with --display=terminal or --display=headless";
 
 bool hasDisplayEnvironment() {
@@ -173,14 +173,16 @@ void WindowFrontEnd::present(machine::Machine& machine) {
         diff_.forget();
     }
     drawAreas(surface, full, diff_.update(picture_.argb(), picture_.rowsComposed()));
+    int sent = 0;
     if (full) {
-        SDL_UpdateWindowSurface(window_.get());
+        sent = SDL_UpdateWindowSurface(window_.get());
     } else if (!pushed_.empty()) {
-        SDL_UpdateWindowSurfaceRects(window_.get(), pushed_.data(), static_cast<int>(pushed_.size()));
+        sent = SDL_UpdateWindowSurfaceRects(window_.get(), pushed_.data(), static_cast<int>(pushed_.size()));
     }
     lastFull_ = full;
     lastPresentNs_ = monotonicNs();
-    needsPresent_ = false;
+    // A surface lost on the way (a resize just then) is drawn again whole.
+    needsPresent_ = sent != 0;
     ++presents_;
 }
 
