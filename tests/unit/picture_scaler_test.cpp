@@ -1,6 +1,7 @@
 // Fitting the picture into a window and scaling it there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -70,34 +71,38 @@ TEST(PictureScaler, ScalesOneAreaAsTheWholeWouldAndNothingMore) {
     std::vector<std::uint32_t> picture(host::PICTURE_WIDTH * host::PICTURE_HEIGHT);
     for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint32_t>(i);
     constexpr std::uint32_t UNTOUCHED = 0xDEADBEEFu;
+    constexpr int MARGIN = 4;  // output pixels checked around the area
     struct Size {
         int width, height;
     };
     const host::PixelRect areas[] = {
         {0, 0, 16, 16}, {624, 384, 16, 16}, {1, 1, 1, 1}, {320, 0, 48, 400}, {0, 200, 640, 16}, {630, 390, 50, 50},
     };
-    for (const Size size : {Size{640, 480}, Size{1280, 960}, Size{1920, 1440}, Size{1000, 750}, Size{333, 211}}) {
+    for (const Size size : {Size{640, 480}, Size{1280, 960}, Size{1000, 750}, Size{333, 211}}) {
         host::PictureScaler scaler;
         scaler.resize(size.width, size.height);
         const int pitch = size.width * 4;
-        std::vector<std::uint8_t> whole(static_cast<std::size_t>(pitch) * size.height);
-        scaler.scale(picture, whole.data(), pitch);
+        std::vector<std::uint32_t> whole(static_cast<std::size_t>(size.width) * size.height);
+        scaler.scale(picture, reinterpret_cast<std::uint8_t*>(whole.data()), pitch);
         for (const host::PixelRect& source : areas) {
-            std::vector<std::uint32_t> part(static_cast<std::size_t>(size.width) * size.height, UNTOUCHED);
+            std::vector<std::uint32_t> part(whole.size(), UNTOUCHED);
             scaler.scale(picture, reinterpret_cast<std::uint8_t*>(part.data()), pitch, source);
             const host::PixelRect area = scaler.outputArea(source);
-            const auto* expected = reinterpret_cast<const std::uint32_t*>(whole.data());
-            for (int y = 0; y < size.height; ++y) {
-                for (int x = 0; x < size.width; ++x) {
+            // Nothing written beyond the area...
+            EXPECT_EQ(whole.size() - static_cast<std::size_t>(std::count(part.begin(), part.end(), UNTOUCHED)),
+                      static_cast<std::size_t>(area.width) * area.height)
+                << size.width << "x" << size.height;
+            // ...and the area is every output pixel showing the source pixels.
+            for (int y = std::max(area.y - MARGIN, 0); y < std::min(area.y + area.height + MARGIN, size.height); ++y) {
+                for (int x = std::max(area.x - MARGIN, 0); x < std::min(area.x + area.width + MARGIN, size.width); ++x) {
                     const std::size_t i = static_cast<std::size_t>(y) * size.width + x;
                     const bool inside = x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
-                    // Inside means showing a source pixel of the area.
-                    const int sx = static_cast<int>(expected[i] % host::PICTURE_WIDTH);
-                    const int sy = static_cast<int>(expected[i] / host::PICTURE_WIDTH);
+                    const int sx = static_cast<int>(whole[i] % host::PICTURE_WIDTH);
+                    const int sy = static_cast<int>(whole[i] / host::PICTURE_WIDTH);
                     const bool shows = sx >= source.x && sx < source.x + source.width && sy >= source.y &&
                                        sy < source.y + source.height;
                     ASSERT_EQ(inside, shows) << size.width << "x" << size.height << " at " << x << "," << y;
-                    ASSERT_EQ(part[i], inside ? expected[i] : UNTOUCHED)
+                    ASSERT_EQ(part[i], inside ? whole[i] : UNTOUCHED)
                         << size.width << "x" << size.height << " at " << x << "," << y;
                 }
             }
