@@ -31,7 +31,10 @@ void FrontEnd::startScreenshot(machine::Machine& machine) {
 void FrontEnd::finishScreenshot() {
     if (!screenshot_) return;
     std::string error;
-    if (!screenshot_->write(options_.screenshotPath, error)) std::fprintf(stderr, "crawlers: %s\n", error.c_str());
+    if (!screenshot_->write(options_.screenshotPath, error)) {
+        std::fprintf(stderr, "crawlers: %s\n", error.c_str());
+        screenshotFailed_ = true;
+    }
     screenshot_.reset();
 }
 

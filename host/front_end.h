@@ -46,6 +46,8 @@ public:
     ConsoleWriter& console() { return console_; }
     KeyScript& keyScript() { return keyScript_; }
     const Options& options() const { return options_; }
+    // The --screenshot file could not be written (already said on stderr).
+    bool screenshotFailed() const { return screenshotFailed_; }
 
 protected:
     // --screenshot: keep the last picture from open() on, write it at close().
@@ -54,6 +56,7 @@ protected:
 
     const Options& options_;
     std::unique_ptr<ScreenshotRecorder> screenshot_;
+    bool screenshotFailed_ = false;
     ConsoleWriter console_{1};
     InputReader input_{0};
     KeyScript keyScript_;

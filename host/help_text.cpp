@@ -48,9 +48,9 @@ Keys (window and terminal):
   character they type. Alt+Enter and F11 toggle full screen in the window.
 
 Exit status: 0 after a normal end and after a run-time error report,
-1 when the trace could not be written in full, 2 for a bad command line,
-128 + N after signal N (SIGINT, SIGTERM, SIGHUP) in the terminal, 255 when
-no display could be opened.
+1 when the trace or the screenshot could not be written, 2 for a bad
+command line, 128 + N after signal N (SIGINT, SIGTERM, SIGHUP) in the
+terminal, 255 when no display could be opened.
 )";
 }
 

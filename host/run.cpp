@@ -112,10 +112,12 @@ int runMain(const std::vector<std::string>& arguments) {
     const rt::RunResult result = rt::startUp(machine, app::crawlersMain);
     frontEnd->close(machine);
     machine.attachHost(nullptr);
+    // A trace or screenshot that did not land must not look like success.
     if (std::string traceError; !trace.close(traceError)) {
         std::fprintf(stderr, "crawlers: %s\n", traceError.c_str());
         return 1;
     }
+    if (frontEnd->screenshotFailed()) return 1;
     // Ended by SIGINT, SIGTERM or SIGHUP: the status shells expect.
     if (const auto* terminal = dynamic_cast<const TerminalFrontEnd*>(frontEnd.get());
         terminal && terminal->terminationSignal() != 0) {

@@ -69,6 +69,12 @@ for args in "--bogus" "--speed=fast" "--clock=25:00" "--keys=x:STOP" "--colours=
   [ -s "$dir/err" ] || fail "'$args' said nothing on standard error"
   [ -s "$dir/out" ] && fail "'$args' wrote to standard output"
 done
+# An output file that cannot be written is a failure, said on standard error.
+run --keys=3:STOP --screenshot="$dir/missing/x.png" >/dev/null 2>"$dir/err"; rc=$?
+[ "$rc" -eq 1 ] && [ -s "$dir/err" ] || fail "unwritable screenshot: exit code $rc"
+run --keys=3:STOP --screenshot="$dir/s.png" >/dev/null; rc=$?
+[ "$rc" -eq 0 ] && [ "$(head -c 8 "$dir/s.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "screenshot PNG"
+
 "$bin" --help | grep -q -- '--display=' || fail "--help"
 "$bin" --version | grep -q '^crawlers ' || fail "--version"
 
