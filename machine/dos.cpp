@@ -86,11 +86,6 @@ bool Machine::readHandle0(std::uint8_t& byte) {
     return host_ != nullptr && host_->readStandardInput(byte);
 }
 
-bool Machine::waitForHost(std::int64_t maxWaitNs) {
-    if (!host_) return false;
-    return host_->waitForInput(*this, maxWaitNs);
-}
-
 void Machine::flushAndWaitForKey() {
     keyboard.flush();
     consoleInput_.flush();

@@ -128,8 +128,6 @@ public:
 
     // Let the host deliver what it has (key interrupts, window events).
     void pumpHost() { if (host_) host_->pump(*this); }
-    // Wait a little for host input; false when none can ever come.
-    bool waitForHost(std::int64_t maxWaitNs);
 
     // The command tail in the program segment prefix: at most 127 bytes, the
     // carriage return that ends it not included.

@@ -39,8 +39,6 @@ void syncEmulatedClock() {
     events.countdownAtSync = events.statementCountdown;
 }
 
-std::int64_t emulatedNowNs() { return currentMachine().clock.emulatedNs(); }
-
 void noteFrameStart(std::int32_t frame) {
     machine::Machine& m = currentMachine();
     if (machine::HostPort* host = m.host()) host->frameStarting(m, frame);

@@ -15,8 +15,6 @@ inline constexpr std::int64_t STATEMENT_COST_NS = 3'800;
 
 // Add the statements counted since the last call to the emulated clock.
 void syncEmulatedClock();
-// Emulated nanoseconds spent so far, exact to the statement.
-std::int64_t emulatedNowNs();
 
 // Keep the emulated time in step with the wall clock: sleep while the
 // program runs ahead of it. Called at every host service.
