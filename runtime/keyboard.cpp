@@ -3,6 +3,7 @@
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
 #include "runtime/host_service.h"
+#include "runtime/key_decision.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"
 
@@ -32,10 +33,8 @@ void raiseNews() {
     session().events.pollNeeded.store(1);
 }
 
-// The hook has claimed the key just stored: tell the program side and take
-// the entry back out of the buffer.
-void swallowLastKey(machine::Keyboard& keyboard) {
-    raiseNews();
+// Take the entry just stored back out of the buffer.
+void removeLastKey(machine::Keyboard& keyboard) {
     keyboard.putPosition = (keyboard.putPosition + machine::KEY_BUFFER_ENTRIES - 1) % machine::KEY_BUFFER_ENTRIES;
     --keyboard.count;
 }
@@ -142,33 +141,27 @@ void keyboardHook(machine::Machine& m) {
     std::uint8_t code = keyboard.buffer[last].scan;
     if (paused) code = static_cast<std::uint8_t>(code & 0x7F);
 
+    // The hook claims the key: tell the program side and take it back out.
+    const auto claim = [&] {
+        raiseNews();
+        removeLastKey(keyboard);
+    };
     if (const int event = trapEventOf(code); event != 0) {
         std::atomic<std::uint8_t>& trap = k.keyTraps[event];
         if ((trap.load() & TRAP_READY) == TRAP_READY) {
             trap.fetch_or(KEY_TRAP_LATCHED);
-            return swallowLastKey(keyboard);
+            return claim();
         }
     }
-    const bool ctrl = (shiftState & machine::SHIFT_STATE_CTRL) != 0;
-    const bool grph = (shiftState & machine::SHIFT_STATE_GRPH) != 0;
-    if (ctrl && code == scan::S) {
-        if (!grph && !paused) k.pauseRequest.store(true);
-        return swallowLastKey(keyboard);
-    }
-    if (ctrl && code == scan::C && grph && !k.networkInstalled) return swallowLastKey(keyboard);
-    if (!paused) return;  // for pollKey
-    switch (code) {
-        case scan::INS:
-        case scan::CAPS:
-        case scan::KANA:
-        case scan::GRPH:
-            return swallowLastKey(keyboard);  // the pause goes on
-        case scan::SHIFT:
-        case scan::CTRL:
-            return;  // left in the buffer; the pause goes on
-        default:
-            k.pauseRequest.store(true);  // any other key ends the pause
-            return swallowLastKey(keyboard);
+    switch (decideKey(code, shiftState, paused, k.networkInstalled)) {
+        case KeyDecision::Leave:
+            return;
+        case KeyDecision::StartPause:
+        case KeyDecision::EndPause:
+            k.pauseRequest.store(true);
+            return claim();
+        case KeyDecision::Swallow:
+            return claim();
     }
 }
 
