@@ -1,5 +1,8 @@
 #include "runtime/keyboard.h"
 
+#include <optional>
+
+#include "machine/key_characters.h"
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
 #include "runtime/host_service.h"
@@ -134,17 +137,31 @@ void keyboardHook(machine::Machine& m) {
     const std::uint8_t shiftState = keyboard.shiftState;
     const int countBefore = keyboard.count;
     if (k.savedKeyboardHandler != nullptr) k.savedKeyboardHandler(m);
-    if (keyboard.count <= countBefore) return;
 
     const bool paused = k.paused.load();
-    const int last = (keyboard.putPosition + machine::KEY_BUFFER_ENTRIES - 1) % machine::KEY_BUFFER_ENTRIES;
-    std::uint8_t code = keyboard.buffer[last].scan;
+    const bool stored = keyboard.count > countBefore;
+    std::uint8_t code = 0;
+    if (stored) {
+        const int last = (keyboard.putPosition + machine::KEY_BUFFER_ENTRIES - 1) % machine::KEY_BUFFER_ENTRIES;
+        code = keyboard.buffer[last].scan;
+    } else if (paused && countBefore >= machine::KEY_BUFFER_ENTRIES) {
+        // The BIOS had no room for the key. SHIFT and CTRL stay in the
+        // buffer during a pause, so it can fill with them; the key that
+        // would end the pause must end it all the same. It is judged from
+        // the keyboard's port as the BIOS would have stored it; there is
+        // nothing to take out.
+        const std::optional<machine::KeyEntry> entry = machine::biosKeyEntry(keyboard.port, shiftState);
+        if (!entry) return;
+        code = entry->scan;
+    } else {
+        return;
+    }
     if (paused) code = static_cast<std::uint8_t>(code & 0x7F);
 
     // The hook claims the key: tell the program side and take it back out.
     const auto claim = [&] {
         raiseNews();
-        removeLastKey(keyboard);
+        if (stored) removeLastKey(keyboard);
     };
     if (const int event = trapEventOf(code); event != 0) {
         std::atomic<std::uint8_t>& trap = k.keyTraps[event];

@@ -88,6 +88,21 @@ TEST(Pause, KeysThatDoNotEndIt) {
     EXPECT_TRUE(r.finished);
 }
 
+// SHIFT and CTRL stay in the buffer during a pause, so sixteen of them fill
+// it; the BIOS then has no room for the next key, which must still end the
+// pause (and keys that do not end it still do not).
+TEST(Pause, AFullBufferDoesNotKeepTheKeyThatEndsIt) {
+    std::string shifts;
+    for (int i = 0; i < machine::KEY_BUFFER_ENTRIES; ++i) shifts += i % 2 == 0 ? "@1:SHIFT," : "@1:CTRL,";
+    for (const char* rest : {"@2:a", "@1.5:INS,@1.6:CAPS,@1.7:SHIFT,@1.8:CTRL+S,@2:ESC", "@2:F1", "@2:CTRL+C"}) {
+        const PauseRun r = pauseWith(shifts + rest);
+        EXPECT_GE(r.pauseNs, 2 * SECOND_NS) << rest;
+        EXPECT_LT(r.pauseNs, 2 * SECOND_NS + 2 * machine::KEY_WAIT_STEP_NS) << rest;
+        EXPECT_EQ(r.pollAfter, "") << rest;  // SHIFT and CTRL give the key poll nothing
+        EXPECT_TRUE(r.finished) << rest;
+    }
+}
+
 TEST(Pause, StopEndsItAndIsDeliveredWhenArmed) {
     const PauseRun r = pauseWith("@1:STOP", true);
     EXPECT_GE(r.pauseNs, SECOND_NS);
@@ -103,25 +118,34 @@ TEST(Pause, StopEndsItEvenWhenNotArmed) {
     EXPECT_TRUE(r.finished);
 }
 
+// A full buffer makes no difference: the trapped key is latched as ever.
 TEST(Pause, ArmedKeysDuringAPauseAreDeliveredWhenItEnds) {
-    testing_support::ScriptedHost host("@1:F3,@2:a");
-    machine::Machine m;
-    m.attachHost(&host);
-    static int f3Runs = 0;
-    f3Runs = 0;
-    int f3RunsAfterPause = -1;
-    runProgram(m, [&] {
-        rt::setEventHandler(3, [] {
-            ++f3Runs;
-            rt::returnFromHandler();
+    std::string fullBuffer;
+    for (int i = 0; i < machine::KEY_BUFFER_ENTRIES; ++i) fullBuffer += "@1:SHIFT,";
+    for (const std::string& before : {std::string(), fullBuffer}) {
+        testing_support::ScriptedHost host(before + "@1:F3,@2:a");
+        machine::Machine m;
+        m.attachHost(&host);
+        static int f3Runs = 0;
+        f3Runs = 0;
+        int f3RunsAfterPause = -1;
+        std::int64_t pauseNs = 0;
+        runProgram(m, [&] {
+            rt::setEventHandler(3, [] {
+                ++f3Runs;
+                rt::returnFromHandler();
+            });
+            rt::enableEvent(3);
+            m.pressKey(key(scan::S, false, true));
+            const std::int64_t start = m.clock.emulatedNs();
+            rt::statementHook();
+            pauseNs = m.clock.emulatedNs() - start;
+            f3RunsAfterPause = f3Runs;
         });
-        rt::enableEvent(3);
-        m.pressKey(key(scan::S, false, true));
-        rt::statementHook();
-        f3RunsAfterPause = f3Runs;
-    });
-    m.attachHost(nullptr);
-    EXPECT_EQ(f3RunsAfterPause, 1);
+        m.attachHost(nullptr);
+        EXPECT_EQ(f3RunsAfterPause, 1) << before;
+        EXPECT_GE(pauseNs, 2 * SECOND_NS) << before;
+    }
 }
 
 TEST(Pause, GrphCtrlSIsSwallowedWithoutAPause) {
