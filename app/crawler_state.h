@@ -10,7 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
+
+#include "compat/source_location.h"
 
 namespace app {
 

@@ -4,8 +4,9 @@
 // the offset is the line, so two different call sites never share one.
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
+
+#include "compat/source_location.h"
 
 namespace rt {
 

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 
+#include "compat/source_location.h"
 #include "runtime/text.h"
 
 namespace rt {

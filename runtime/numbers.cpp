@@ -1,7 +1,6 @@
 #include "runtime/numbers.h"
 
-#include <bit>
-
+#include "compat/bit_cast.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"
 
@@ -14,7 +13,7 @@ void numberError(std::uint16_t code, std::source_location where) { raiseRuntimeE
 float randomValue() { return randomValue(session().numbers); }
 
 void seedRandom(double seed) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(seed);
+    const std::uint64_t bits = compat::bitCast<std::uint64_t>(seed);
     const std::uint32_t hi = static_cast<std::uint32_t>(bits >> 48) & 0xFFFF;
     const std::uint32_t mid = static_cast<std::uint32_t>(bits >> 32) & 0xFFFF;
     std::uint32_t& state = session().numbers.randomState;

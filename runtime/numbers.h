@@ -15,8 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <source_location>
 
+#include "compat/source_location.h"
 #include "runtime/text.h"
 
 #if defined(__SSE__)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "compat/from_chars.h"
 #include "machine/display.h"
 #include "runtime/numbers.h"
 
@@ -163,7 +164,7 @@ double decimalValue(const std::string& digits, long scale, std::source_location 
     text += 'e';
     text += std::to_string(scale);
     double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = compat::fromChars(text.data(), text.data() + text.size(), value);
     (void)end;
     if (error == std::errc::result_out_of_range) {
         // The power of ten of the leading digit tells which end was passed.

@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cstdint>
-#include <source_location>
 
+#include "compat/source_location.h"
 #include "machine/display.h"
 #include "machine/graphics.h"
 #include "machine/interrupts.h"

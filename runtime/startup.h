@@ -2,8 +2,8 @@
 // Start-up, termination and run-time error reports.
 
 #include <cstdint>
-#include <source_location>
 
+#include "compat/source_location.h"
 #include "machine/machine.h"
 #include "runtime/code_location.h"
 #include "runtime/text.h"

@@ -2,9 +2,9 @@
 // of pi/2 in double precision, the remainder goes through a double
 // polynomial, and the result is rounded to single once.
 
-#include <bit>
 #include <cstdint>
 
+#include "compat/bit_cast.h"
 #include "runtime/numbers.h"
 
 namespace rt {
@@ -35,7 +35,7 @@ inline Reduced reduce(float angle) {
     double r = a - n * HALF_PI_1;
     r -= n * HALF_PI_2;
     r -= n * HALF_PI_3;
-    return {r, std::bit_cast<std::uint64_t>(shifted)};
+    return {r, compat::bitCast<std::uint64_t>(shifted)};
 }
 
 // Near-minimax polynomials on |r| <= 0.79, fitted to sin r / r and cos r:
@@ -60,7 +60,7 @@ struct SineAndCosine {
 thread_local SineAndCosine lastPair;
 
 inline const SineAndCosine& sineAndCosineOf(float ax) {
-    const auto bits = std::bit_cast<std::uint32_t>(ax);
+    const auto bits = compat::bitCast<std::uint32_t>(ax);
     if (bits != lastPair.angleBits) {
         const Reduced reduced = reduce(ax);
         const double r = reduced.remainder;
@@ -89,7 +89,7 @@ float sine(float x, std::source_location where) {
     if (ax < SMALL_ANGLE) [[unlikely]] return detail::operand(x);
     // Odd: worked on |x|, then given the sign of x.
     const float s = sineAndCosineOf(ax).sine;
-    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(s) ^ (std::bit_cast<std::uint32_t>(x) & 0x80000000u));
+    return compat::bitCast<float>(compat::bitCast<std::uint32_t>(s) ^ (compat::bitCast<std::uint32_t>(x) & 0x80000000u));
 }
 
 float cosine(float x, std::source_location where) {

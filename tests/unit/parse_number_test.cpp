@@ -1,12 +1,12 @@
 // Reading a number from the front of a text.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "compat/bit_cast.h"
 #include "machine/machine.h"
 #include "runtime/numbers.h"
 #include "runtime/session.h"
@@ -80,7 +80,7 @@ TEST(ParseNumber, UnderflowGivesPositiveZeroNeverSubnormal) {
     for (const char* text : texts) {
         const Parsed p = parse(text);
         EXPECT_EQ(p.error, 0) << text;
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(p.value), 0u) << text;
+        EXPECT_EQ(compat::bitCast<std::uint64_t>(p.value), 0u) << text;
     }
 }
 
@@ -175,7 +175,7 @@ TEST(ParseNumber, RoundTripsEveryDoubleItIsGivenInFull) {
         // Normal doubles of every exponent, both signs.
         std::uint64_t bits = state & 0xFFEFFFFFFFFFFFFFull;
         if ((bits & 0x7FF0000000000000ull) == 0) bits |= 0x0010000000000000ull;
-        const double x = std::bit_cast<double>(bits);
+        const double x = compat::bitCast<double>(bits);
         char text[40];
         std::snprintf(text, sizeof text, "%.17G", x);
         if (rt::parseNumber(text) != x) ++mismatches;

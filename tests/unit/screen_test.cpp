@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "compat/source_location.h"
 #include "machine/graphics_bios.h"
 #include "machine/machine.h"
 #include "runtime/code_location.h"
