@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/picture.h"
+#include "host/picture/picture.h"
 #include "machine/machine.h"
 #include "runtime/screen.h"
 #include "runtime/startup.h"

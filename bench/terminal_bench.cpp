@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/braille.h"
-#include "host/kitty_graphics.h"
-#include "host/picture.h"
-#include "host/sixel_graphics.h"
+#include "host/terminal/render/braille.h"
+#include "host/terminal/render/kitty_graphics.h"
+#include "host/picture/picture.h"
+#include "host/terminal/render/sixel_graphics.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/encoding.h"
+#include "host/io/encoding.h"
 #include "machine/machine.h"
 #include "runtime/numbers.h"
 #include "runtime/session.h"

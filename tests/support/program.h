@@ -9,6 +9,7 @@
 
 #include "machine/machine.h"
 #include "runtime/startup.h"
+#include "support/quiet_host.h"
 
 namespace testing_support {
 
@@ -50,17 +51,5 @@ inline std::string withoutEscapes(const std::string& console) {
     }
     return out;
 }
-
-// A host with nothing attached: no input, emulated time. Tests derive from
-// it and override what they need.
-class QuietHost : public machine::HostPort {
-public:
-    void pump(machine::Machine&) override {}
-    bool waitForInput(machine::Machine&, std::int64_t) override { return false; }
-    void consoleOutput(std::span<const std::uint8_t>) override {}
-    bool readStandardInput(std::uint8_t&) override { return false; }
-    std::int64_t monotonicNs() override { return 0; }
-    void sleepNs(std::int64_t) override {}
-};
 
 }  // namespace testing_support

@@ -1,0 +1,11 @@
+#pragma once
+// What --help and --version print.
+
+#include <string>
+
+namespace host {
+
+std::string helpText();
+std::string versionText();
+
+}  // namespace host

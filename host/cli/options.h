@@ -1,0 +1,47 @@
+#pragma once
+// The command line: GNU-style long options anywhere, `--` ends them, every
+// other argument belongs to the program's command tail.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/picture/aspect.h"
+
+namespace host {
+
+enum class DisplayKind { Auto, Window, Terminal, Headless };
+enum class SpeedMode { Normal, Max, Factor };
+enum class TerminalGraphics { Auto, Kitty, Sixel, Text };
+
+struct Options {
+    DisplayKind display = DisplayKind::Auto;
+    SpeedMode speed = SpeedMode::Normal;
+    double speedFactor = 1.0;
+    std::optional<std::int64_t> clockOfDayNs;  // --clock, nanoseconds since midnight
+    std::string keys;                          // --keys, checked by the key script
+    std::string tracePath;
+    std::string screenshotPath;
+    Aspect aspect = Aspect::FourThree;
+    int scale = 0;  // 0: pick from the screen size
+    bool fullscreen = false;
+    int colours = 16;
+    TerminalGraphics terminalGraphics = TerminalGraphics::Auto;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> tail;  // the arguments that are not options
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line is good
+};
+
+ParseResult parseOptions(const std::vector<std::string>& arguments);
+
+// "HH:MM:SS.CC" (seconds and hundredths optional) to nanoseconds since midnight.
+std::optional<std::int64_t> parseClock(const std::string& text);
+
+
+}  // namespace host

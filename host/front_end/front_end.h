@@ -1,0 +1,69 @@
+#pragma once
+// A front end: the host side of one run. It implements the machine's
+// HostPort; the parts every front end shares (console, standard input,
+// clock) live here.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "host/io/console.h"
+#include "host/script/key_script.h"
+#include "host/cli/options.h"
+#include "host/script/screenshot.h"
+#include "machine/host_port.h"
+
+namespace host {
+
+class FrontEnd : public machine::HostPort {
+public:
+    // The options' key script was checked before the front end was made.
+    explicit FrontEnd(const Options& options) : options_(options) {
+        std::string error;
+        if (auto script = KeyScript::parse(options.keys, error)) keyScript_ = std::move(*script);
+    }
+
+    // Set up what the front end needs (window, terminal modes). On failure,
+    // say what failed in `error`.
+    virtual bool open(machine::Machine& machine, std::string& error) = 0;
+    // Give everything back. Called once, after the program ended.
+    virtual void close(machine::Machine& machine) = 0;
+    // Wall clock (window, terminal) or emulated time (headless).
+    virtual bool usesWallClock() const = 0;
+
+    void consoleOutput(std::span<const std::uint8_t> bytes) override { console_.write(bytes); }
+    bool readStandardInput(std::uint8_t& byte) override { return input_.readByte(byte); }
+    std::int64_t monotonicNs() override;
+    void sleepNs(std::int64_t ns) override;
+
+    // Keys scripted for a frame go down as the frame starts.
+    void frameStarting(machine::Machine& machine, std::int32_t frame) override {
+        keyScript_.deliverForFrame(machine, frame);
+    }
+
+    ConsoleWriter& console() { return console_; }
+    KeyScript& keyScript() { return keyScript_; }
+    const Options& options() const { return options_; }
+    // The --screenshot file could not be written (already said on stderr).
+    bool screenshotFailed() const { return screenshotFailed_; }
+
+protected:
+    // --screenshot: keep the last picture from open() on, write it at close().
+    void startScreenshot(machine::Machine& machine);
+    void finishScreenshot();
+
+    const Options& options_;
+    std::unique_ptr<ScreenshotRecorder> screenshot_;
+    bool screenshotFailed_ = false;
+    ConsoleWriter console_{1};
+    InputReader input_{0};
+    KeyScript keyScript_;
+
+    // Press the scripted keys due by now; every pump() calls it. True when
+    // any went down.
+    bool deliverScriptedKeys(machine::Machine& machine);
+};
+
+}  // namespace host

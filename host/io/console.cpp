@@ -1,0 +1,83 @@
+#include "host/io/console.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+
+machine::DeviceInfo describeDescriptor(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return machine::DeviceInfo{};
+    if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        return machine::DeviceInfo{false, false, false};
+    }
+    return machine::DeviceInfo{};
+}
+
+ConsoleWriter::ConsoleWriter(int fd)
+    : fd_(fd), raw_(localeIsShiftJis(hostCodeset())), converter_(hostCodeset().c_str(), shiftJisCodesetName()) {}
+
+ConsoleWriter::~ConsoleWriter() {
+    flush();
+    release();
+}
+
+void ConsoleWriter::write(std::span<const std::uint8_t> sjis) {
+    buffer_.append(reinterpret_cast<const char*>(sjis.data()), sjis.size());
+    if (!sjis.empty() && sjis.back() == '\n') flush();
+}
+
+void ConsoleWriter::flush() {
+    if (buffer_.empty()) return;
+    std::string out = raw_ ? buffer_ : converter_.convert(buffer_, "?");
+    buffer_.clear();
+    if (held_) {
+        heldOut_ += out;
+    } else {
+        writeRaw(out);
+    }
+}
+
+void ConsoleWriter::release() {
+    held_ = false;
+    if (!converter_.pending.empty()) {  // a lone lead byte at the very end
+        heldOut_ += "?";
+        converter_.pending.clear();
+    }
+    std::string out;
+    out.swap(heldOut_);
+    writeRaw(out);
+}
+
+void ConsoleWriter::writeRaw(const std::string& bytes) {
+    std::size_t done = 0;
+    while (!broken_ && done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            broken_ = true;  // EPIPE or a closed descriptor: nobody reads any more
+        }
+    }
+}
+
+bool InputReader::readByte(std::uint8_t& byte) {
+    while (pos_ >= size_) {
+        if (ended_) return false;
+        const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ended_ = true;
+            return false;
+        }
+        size_ = static_cast<std::size_t>(n);
+        pos_ = 0;
+    }
+    byte = buffer_[pos_++];
+    return true;
+}
+
+}  // namespace host

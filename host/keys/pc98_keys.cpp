@@ -1,0 +1,78 @@
+#include "host/keys/pc98_keys.h"
+
+#include <array>
+#include <utility>
+
+#include "machine/key_characters.h"
+
+namespace host {
+
+namespace {
+
+namespace scan = machine::scan;
+
+constexpr std::array<std::pair<std::string_view, std::uint8_t>, 34> KEY_NAMES = {{
+    {"ESC", scan::ESC},
+    {"RETURN", scan::RETURN},
+    {"BS", scan::BS},
+    {"TAB", scan::TAB},
+    {"SPACE", scan::SPACE},
+    {"F1", scan::F1},
+    {"F2", scan::F1 + 1},
+    {"F3", scan::F1 + 2},
+    {"F4", scan::F1 + 3},
+    {"F5", scan::F1 + 4},
+    {"F6", scan::F1 + 5},
+    {"F7", scan::F1 + 6},
+    {"F8", scan::F1 + 7},
+    {"F9", scan::F1 + 8},
+    {"F10", scan::F10},
+    {"UP", scan::UP},
+    {"DOWN", scan::DOWN},
+    {"LEFT", scan::LEFT},
+    {"RIGHT", scan::RIGHT},
+    {"INS", scan::INS},
+    {"DEL", scan::DEL},
+    {"HOME", scan::HOME_CLR},
+    {"HELP", scan::HELP},
+    {"ROLLUP", scan::ROLL_UP},
+    {"ROLLDOWN", scan::ROLL_DOWN},
+    {"STOP", scan::STOP},
+    {"COPY", scan::COPY},
+    {"GRPH", scan::GRPH},
+    {"CTRL", scan::CTRL},
+    {"SHIFT", scan::SHIFT},
+    {"CAPS", scan::CAPS},
+    {"KANA", scan::KANA},
+    {"XFER", scan::XFER},
+    {"NFER", scan::NFER},
+}};
+
+}  // namespace
+
+std::optional<machine::KeyPress> keyForCharacter(char32_t ch) {
+    if (ch == U'\u00A5') ch = U'\\';  // the ¥ key types 0x5C
+    if (ch < 0x20 || ch > 0x7E) return std::nullopt;
+    // The main block first, so that digits and symbols come from the keys
+    // a typist would use, not the keypad.
+    for (bool shift : {false, true}) {
+        for (std::uint8_t code = 0; code <= scan::SPACE; ++code) {
+            if (machine::keyLegend(code, shift) == ch) {
+                machine::KeyPress press;
+                press.scan = code;
+                press.shift = shift;
+                return press;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint8_t> scanForKeyName(std::string_view name) {
+    for (const auto& [keyName, code] : KEY_NAMES) {
+        if (keyName == name) return code;
+    }
+    return std::nullopt;
+}
+
+}  // namespace host

@@ -1,0 +1,61 @@
+#include "host/picture/live_picture.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+std::array<std::uint32_t, 16> shownColours(const machine::Graphics& g) {
+    std::array<std::uint32_t, 16> colours{};
+    for (int i = 0; i < 16; ++i) colours[static_cast<std::size_t>(i)] = paletteArgb(g.shownColour(i));
+    return colours;
+}
+
+}  // namespace
+
+LivePicture::LivePicture()
+    : argb_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT),
+      page_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT),
+      rowsComposed_(PICTURE_HEIGHT) {}
+
+void LivePicture::composeAll(const machine::Machine& m) {
+    composePicture(m, argb_);
+    std::fill(rowsComposed_.begin(), rowsComposed_.end(), std::uint8_t{1});
+    const auto& page = m.graphics.page(m.graphics.displayedPage());
+    std::copy_n(page.begin(), page_.size(), page_.begin());
+    colours_ = shownColours(m.graphics);
+    textGeneration_ = m.display.textGeneration();
+    displayedPage_ = m.graphics.displayedPage();
+    known_ = true;
+}
+
+void LivePicture::update(const machine::Machine& m) {
+    // Anything but the VRAM may change every pixel.
+    if (!known_ || m.display.textGeneration() != textGeneration_ || m.graphics.displayedPage() != displayedPage_ ||
+        shownColours(m.graphics) != colours_) {
+        composeAll(m);
+        return;
+    }
+    std::fill(rowsComposed_.begin(), rowsComposed_.end(), std::uint8_t{0});
+    const std::uint8_t* page = m.graphics.page(displayedPage_).data();
+    auto rowDiffers = [&](int y) {
+        const std::size_t at = static_cast<std::size_t>(y) * PICTURE_WIDTH;
+        return std::memcmp(page + at, page_.data() + at, PICTURE_WIDTH) != 0;
+    };
+    for (int y = 0; y < PICTURE_HEIGHT;) {
+        if (!rowDiffers(y)) {
+            ++y;
+            continue;
+        }
+        const int first = y;
+        while (y < PICTURE_HEIGHT && rowDiffers(y)) ++y;
+        composePictureRows(m, argb_, first, y);
+        std::fill(rowsComposed_.begin() + first, rowsComposed_.begin() + y, std::uint8_t{1});
+        const std::size_t begin = static_cast<std::size_t>(first) * PICTURE_WIDTH;
+        std::memcpy(page_.data() + begin, page + begin, static_cast<std::size_t>(y - first) * PICTURE_WIDTH);
+    }
+}
+
+}  // namespace host

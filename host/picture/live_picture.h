@@ -1,0 +1,38 @@
+#pragma once
+// The picture kept up to date with the machine: between frames a few
+// circles change, so only the rows whose VRAM changed are composed again.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "host/picture/picture.h"
+#include "machine/machine.h"
+
+namespace host {
+
+class LivePicture {
+public:
+    LivePicture();
+    // Brings the picture up to date with the machine's displayed page,
+    // palette and text layer.
+    void update(const machine::Machine& m);
+    // 640 x 400 ARGB, as composePicture gives it.
+    std::span<const std::uint32_t> argb() const { return argb_; }
+    // One flag a row: whether the last update composed it again.
+    std::span<const std::uint8_t> rowsComposed() const { return rowsComposed_; }
+
+private:
+    void composeAll(const machine::Machine& m);
+
+    std::vector<std::uint32_t> argb_;
+    std::vector<std::uint8_t> page_;  // the VRAM the picture was composed from
+    std::vector<std::uint8_t> rowsComposed_;
+    std::array<std::uint32_t, 16> colours_{};
+    std::uint64_t textGeneration_ = 0;
+    int displayedPage_ = 0;
+    bool known_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,98 @@
+#include "host/picture/picture.h"
+
+#include <algorithm>
+
+#include "host/picture/font.h"
+
+namespace host {
+
+namespace {
+
+constexpr std::uint32_t TEXT_ARGB = 0xFFFFFFFFu;
+constexpr std::uint32_t BLACK_ARGB = 0xFF000000u;
+
+// Picture rows first..end-1 are the ones being drawn.
+struct RowRange {
+    int first = 0;
+    int end = PICTURE_HEIGHT;
+    bool holds(int row) const { return row >= first && row < end; }
+};
+
+void drawGlyph(std::span<std::uint32_t> argb, const Glyph& glyph, int left, int top, RowRange rows) {
+    if (top >= rows.end || top + GLYPH_HEIGHT <= rows.first) return;
+    for (int y = 0; y < GLYPH_HEIGHT && top + y < PICTURE_HEIGHT; ++y) {
+        if (!rows.holds(top + y)) continue;
+        std::uint32_t* row = argb.data() + static_cast<std::ptrdiff_t>(top + y) * PICTURE_WIDTH;
+        for (int x = 0; x < glyph.width && left + x < PICTURE_WIDTH; ++x) {
+            if (glyph.dot(x, y)) row[left + x] = TEXT_ARGB;
+        }
+    }
+}
+
+// The text screen over the graphics: blanks let the graphics show through.
+void drawText(const machine::Display& d, std::span<std::uint32_t> argb, RowRange rows) {
+    const int lines = d.lineCount();
+    const int pitch = PICTURE_HEIGHT / lines;  // 16 dots a line, 20 with 20 lines
+    for (int line = 0; line < lines; ++line) {
+        if (line * pitch >= rows.end || (line + 1) * pitch <= rows.first) continue;
+        for (int column = 0; column < machine::TEXT_COLUMNS; ++column) {
+            const machine::TextCell& cell = d.cell(column, line);
+            if (cell.half == 2 || (cell.half == 0 && cell.byte == 0x20)) continue;
+            const std::uint16_t code =
+                cell.half == 1 ? static_cast<std::uint16_t>(cell.byte << 8 | cell.pair) : cell.byte;
+            drawGlyph(argb, glyphFor(code), column * 8, line * pitch, rows);
+        }
+    }
+    if (d.cursorVisible()) {
+        const machine::CursorForm& form = d.cursorForm();
+        const int left = d.cursorColumn() * 8;
+        const int last = std::min<int>(form.lastRow, GLYPH_HEIGHT - 1);
+        for (int y = form.firstRow; y <= last; ++y) {
+            if (!rows.holds(d.cursorLine() * pitch + y)) continue;
+            std::uint32_t* row = argb.data() + static_cast<std::ptrdiff_t>(d.cursorLine() * pitch + y) * PICTURE_WIDTH;
+            std::fill(row + left, row + left + 8, TEXT_ARGB);
+        }
+    }
+}
+
+void composeGraphicsRows(const machine::Machine& m, std::span<std::uint32_t> argb, RowRange rows) {
+    const std::size_t begin = static_cast<std::size_t>(rows.first) * PICTURE_WIDTH;
+    const std::size_t end = static_cast<std::size_t>(rows.end) * PICTURE_WIDTH;
+    const machine::Graphics& g = m.graphics;
+    if (m.display.graphicsDisplayed()) {
+        std::uint32_t colours[16];
+        for (int i = 0; i < 16; ++i) colours[i] = paletteArgb(g.shownColour(i));
+        const std::uint8_t* page = g.page(g.displayedPage()).data();
+        std::uint32_t* out = argb.data();
+        for (std::size_t i = begin; i < end; ++i) out[i] = colours[page[i] & 15];
+    } else {
+        std::fill(argb.begin() + static_cast<std::ptrdiff_t>(begin), argb.begin() + static_cast<std::ptrdiff_t>(end),
+                  BLACK_ARGB);
+    }
+}
+
+}  // namespace
+
+std::uint32_t paletteArgb(const machine::PaletteEntry& e) {
+    auto level = [](std::uint8_t v) -> std::uint32_t { return (v & 15) * 17u; };
+    return 0xFF000000u | level(e.red) << 16 | level(e.green) << 8 | level(e.blue);
+}
+
+void composePicture(const machine::Machine& m, std::span<std::uint32_t> argb) {
+    composePictureRows(m, argb, 0, PICTURE_HEIGHT);
+}
+
+void composeGraphics(const machine::Machine& m, std::span<std::uint32_t> argb) {
+    if (argb.size() < static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) return;
+    composeGraphicsRows(m, argb, RowRange{});
+}
+
+void composePictureRows(const machine::Machine& m, std::span<std::uint32_t> argb, int firstRow, int endRow) {
+    if (argb.size() < static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) return;
+    const RowRange rows{std::clamp(firstRow, 0, PICTURE_HEIGHT), std::clamp(endRow, 0, PICTURE_HEIGHT)};
+    if (rows.first >= rows.end) return;
+    composeGraphicsRows(m, argb, rows);
+    drawText(m.display, argb, rows);
+}
+
+}  // namespace host

@@ -1,0 +1,97 @@
+#include "host/picture/picture_diff.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+constexpr int TILE_COLUMNS = PICTURE_WIDTH / PictureDiff::TILE_WIDTH;
+constexpr int TILE_ROWS = PICTURE_HEIGHT / PictureDiff::TILE_HEIGHT;
+static_assert(TILE_COLUMNS * PictureDiff::TILE_WIDTH == PICTURE_WIDTH);
+static_assert(TILE_ROWS * PictureDiff::TILE_HEIGHT == PICTURE_HEIGHT);
+constexpr std::size_t TILE_ROW_BYTES = PictureDiff::TILE_WIDTH * sizeof(std::uint32_t);
+
+}  // namespace
+
+PictureDiff::PictureDiff()
+    : shown_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT),
+      dirty_(static_cast<std::size_t>(TILE_COLUMNS) * TILE_ROWS) {}
+
+const std::vector<PixelRect>& PictureDiff::update(std::span<const std::uint32_t> picture,
+                                                  std::span<const std::uint8_t> rowsThatMayDiffer) {
+    changed_.clear();
+    if (picture.size() < shown_.size()) return changed_;
+    if (!known_) {
+        std::copy_n(picture.begin(), shown_.size(), shown_.begin());
+        known_ = true;
+        changed_.push_back(PixelRect{0, 0, PICTURE_WIDTH, PICTURE_HEIGHT});
+        return changed_;
+    }
+    if (rowsThatMayDiffer.size() < static_cast<std::size_t>(PICTURE_HEIGHT)) rowsThatMayDiffer = {};
+    collectTiles(picture, rowsThatMayDiffer);
+    mergeTiles();
+    return changed_;
+}
+
+// Marks the tiles that differ and takes their new pixels.
+void PictureDiff::collectTiles(std::span<const std::uint32_t> picture, std::span<const std::uint8_t> rowsThatMayDiffer) {
+    std::fill(dirty_.begin(), dirty_.end(), std::uint8_t{0});
+    for (int tileRow = 0; tileRow < TILE_ROWS; ++tileRow) {
+        std::uint8_t* flags = dirty_.data() + static_cast<std::ptrdiff_t>(tileRow) * TILE_COLUMNS;
+        const int top = tileRow * TILE_HEIGHT;
+        for (int y = top; y < top + TILE_HEIGHT; ++y) {
+            if (!rowsThatMayDiffer.empty() && !rowsThatMayDiffer[static_cast<std::size_t>(y)]) continue;
+            const std::size_t row = static_cast<std::size_t>(y) * PICTURE_WIDTH;
+            // Most rows are as they were: one comparison says so.
+            if (std::memcmp(&shown_[row], &picture[row], PICTURE_WIDTH * sizeof(std::uint32_t)) == 0) continue;
+            for (int column = 0; column < TILE_COLUMNS; ++column) {
+                if (flags[column]) continue;
+                const std::size_t at = row + static_cast<std::size_t>(column) * TILE_WIDTH;
+                if (std::memcmp(&shown_[at], &picture[at], TILE_ROW_BYTES) != 0) flags[column] = 1;
+            }
+        }
+        for (int column = 0; column < TILE_COLUMNS; ++column) {
+            if (!flags[column]) continue;
+            for (int y = top; y < top + TILE_HEIGHT; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * PICTURE_WIDTH + static_cast<std::size_t>(column) * TILE_WIDTH;
+                std::memcpy(&shown_[at], &picture[at], TILE_ROW_BYTES);
+            }
+        }
+    }
+}
+
+// Runs of changed tiles in a tile row become one rectangle; a run exactly
+// below one that ended on the row above extends it.
+void PictureDiff::mergeTiles() {
+    open_.clear();
+    for (int tileRow = 0; tileRow < TILE_ROWS; ++tileRow) {
+        const std::uint8_t* flags = dirty_.data() + static_cast<std::ptrdiff_t>(tileRow) * TILE_COLUMNS;
+        const int top = tileRow * TILE_HEIGHT;
+        nextOpen_.clear();
+        for (int column = 0; column < TILE_COLUMNS;) {
+            if (!flags[column]) {
+                ++column;
+                continue;
+            }
+            const int first = column;
+            while (column < TILE_COLUMNS && flags[column]) ++column;
+            const int x = first * TILE_WIDTH;
+            const int width = (column - first) * TILE_WIDTH;
+            const auto above = std::find_if(open_.begin(), open_.end(), [&](std::size_t i) {
+                return changed_[i].x == x && changed_[i].width == width;
+            });
+            if (above != open_.end()) {
+                changed_[*above].height += TILE_HEIGHT;
+                nextOpen_.push_back(*above);
+            } else {
+                nextOpen_.push_back(changed_.size());
+                changed_.push_back(PixelRect{x, top, width, TILE_HEIGHT});
+            }
+        }
+        open_.swap(nextOpen_);
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,52 @@
+#pragma once
+// What changed between two pictures, in whole tiles merged into a few
+// rectangles, so a front end redraws and sends only those.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "host/picture/picture.h"
+
+namespace host {
+
+// A rectangle of picture or window pixels.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+class PictureDiff {
+public:
+    // Small enough that a circle's change stays small, big enough that a
+    // frame gives few rectangles.
+    static constexpr int TILE_WIDTH = 16;
+    static constexpr int TILE_HEIGHT = 16;
+
+    PictureDiff();
+    // The areas of `picture` (640 x 400) that differ from the last one given,
+    // the whole picture after forget(); remembers `picture` as the last.
+    // `rowsThatMayDiffer`, one flag a row, spares comparing the others;
+    // empty means any row may.
+    const std::vector<PixelRect>& update(std::span<const std::uint32_t> picture,
+                                         std::span<const std::uint8_t> rowsThatMayDiffer = {});
+    // The next update reports the whole picture.
+    void forget() { known_ = false; }
+
+private:
+    void collectTiles(std::span<const std::uint32_t> picture, std::span<const std::uint8_t> rowsThatMayDiffer);
+    void mergeTiles();
+
+    std::vector<std::uint32_t> shown_;
+    std::vector<std::uint8_t> dirty_;  // one flag a tile, row by row
+    std::vector<PixelRect> changed_;
+    std::vector<std::size_t> open_;      // rectangles ending on the tile row above
+    std::vector<std::size_t> nextOpen_;  // and on this one
+    bool known_ = false;
+};
+
+}  // namespace host

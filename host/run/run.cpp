@@ -1,0 +1,131 @@
+#include "host/run/run.h"
+
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <optional>
+
+#include <unistd.h>
+
+#include "app/driver.h"
+#include "host/io/encoding.h"
+#include "host/cli/help.h"
+#include "host/front_end/front_end.h"
+#include "host/headless/headless.h"
+#include "host/script/key_script.h"
+#include "host/cli/options.h"
+#include "host/terminal/terminal.h"
+#include "host/script/trace.h"
+#include "host/window/window.h"
+#include "machine/machine.h"
+#include "runtime/startup.h"
+
+namespace host {
+
+std::int64_t localTimeOfDayNs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    const std::int64_t seconds = (local.tm_hour * 60LL + local.tm_min) * 60LL + local.tm_sec;
+    return seconds * 1'000'000'000LL + now.tv_nsec;
+}
+
+namespace {
+
+std::unique_ptr<FrontEnd> makeFrontEnd(const Options& options) {
+    switch (options.display) {
+        case DisplayKind::Auto:
+        case DisplayKind::Window: return makeWindowFrontEnd(options);
+        case DisplayKind::Terminal: return std::make_unique<TerminalFrontEnd>(options);
+        default: return std::make_unique<HeadlessFrontEnd>(options);
+    }
+}
+
+}  // namespace
+
+int runMain(const std::vector<std::string>& arguments) {
+    std::setlocale(LC_ALL, "");
+    // A reader that goes away must not kill the program: it still ends in order.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const ParseResult parsed = parseOptions(arguments);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "crawlers: %s\nTry 'crawlers --help' for more information.\n", parsed.error.c_str());
+        return 2;
+    }
+    const Options& options = parsed.options;
+    if (std::string keysError; !KeyScript::parse(options.keys, keysError)) {
+        std::fprintf(stderr, "crawlers: %s\nTry 'crawlers --help' for more information.\n", keysError.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(helpText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(versionText().c_str(), stdout);
+        return 0;
+    }
+
+    TraceWriter trace;
+    if (std::string traceError; !options.tracePath.empty() && !trace.open(options.tracePath, traceError)) {
+        std::fprintf(stderr, "crawlers: %s\n", traceError.c_str());
+        return 2;
+    }
+
+    machine::MachineConfig config;
+    config.standardInput = describeDescriptor(0);
+    config.standardOutput = describeDescriptor(1);
+    config.colourModel = options.colours == 8 ? machine::ColourModel::Eight : machine::ColourModel::Sixteen;
+    machine::Machine machine(config);
+    machine.setCommandTail(commandTailFromArguments(options.tail));
+
+    std::unique_ptr<FrontEnd> frontEnd = makeFrontEnd(options);
+    std::string error;
+    bool opened = frontEnd->open(machine, error);
+    if (!opened && options.display == DisplayKind::Auto && isatty(1)) {
+        // No window here: the terminal standard output is on will do.
+        frontEnd = std::make_unique<TerminalFrontEnd>(options);
+        std::string terminalError;
+        opened = frontEnd->open(machine, terminalError);
+        if (!opened) error += "; " + terminalError;
+    }
+    if (!opened) {
+        std::fprintf(stderr, "crawlers: %s\n", error.c_str());
+        return 255;
+    }
+    machine.attachHost(frontEnd.get());
+    const std::int64_t startOfDay = options.clockOfDayNs ? *options.clockOfDayNs : localTimeOfDayNs();
+    machine.clock.start(frontEnd->usesWallClock() ? machine::Clock::Source::Wall : machine::Clock::Source::Emulated,
+                        startOfDay, frontEnd->monotonicNs());
+    // On screen the program keeps the reference machine's pace (or a
+    // multiple of it); headless runs and --speed=max never wait.
+    if (frontEnd->usesWallClock() && options.speed != SpeedMode::Max) {
+        machine.clock.setPaceFactor(options.speed == SpeedMode::Factor ? options.speedFactor : 1.0);
+    }
+
+    // Only a trace watches the steps; without one the inner loop makes no call.
+    std::optional<app::CrawlerObserverScope> observing;
+    if (trace.isOpen()) observing.emplace(trace);
+    const rt::RunResult result = rt::startUp(machine, app::crawlersMain);
+    frontEnd->close(machine);
+    machine.attachHost(nullptr);
+    // A trace or screenshot that did not land must not look like success.
+    if (std::string traceError; !trace.close(traceError)) {
+        std::fprintf(stderr, "crawlers: %s\n", traceError.c_str());
+        return 1;
+    }
+    if (frontEnd->screenshotFailed()) return 1;
+    // Ended by SIGINT, SIGTERM or SIGHUP: the status shells expect.
+    if (const auto* terminal = dynamic_cast<const TerminalFrontEnd*>(frontEnd.get());
+        terminal && terminal->terminationSignal() != 0) {
+        return 128 + terminal->terminationSignal();
+    }
+    return result.exitCode;
+}
+
+}  // namespace host

@@ -1,0 +1,100 @@
+#include "host/script/screenshot.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <png.h>
+
+#include "host/picture/picture.h"
+
+namespace host {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+struct PngWriter {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    PngWriter() {
+        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        if (png) info = png_create_info_struct(png);
+    }
+    ~PngWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+};
+
+// Kept apart from the objects with destructors: libpng reports errors by
+// longjmp.
+bool encode(PngWriter& writer, std::FILE* file, const std::vector<png_byte>& rgb, int width, int height) {
+    if (setjmp(png_jmpbuf(writer.png))) return false;
+    png_init_io(writer.png, file);
+    png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(writer.png, writer.info);
+    for (int y = 0; y < height; ++y) {
+        png_write_row(writer.png, rgb.data() + static_cast<std::size_t>(y) * width * 3);
+    }
+    png_write_end(writer.png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+bool writePng(const std::string& path, std::span<const std::uint32_t> argb, int width, int height,
+              std::string& error) {
+    if (argb.size() < static_cast<std::size_t>(width) * height) {
+        error = "picture too small";
+        return false;
+    }
+    std::vector<png_byte> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
+        rgb[i * 3] = static_cast<png_byte>(argb[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<png_byte>(argb[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<png_byte>(argb[i]);
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    PngWriter writer;
+    if (!writer.info || !encode(writer, file.get(), rgb, width, height)) {
+        error = "cannot write " + path + ": PNG encoding failed";
+        return false;
+    }
+    if (std::fclose(file.release()) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+ScreenshotRecorder::ScreenshotRecorder(machine::Machine& machine)
+    : machine_(machine), picture_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) {
+    machine_.graphics.setClearHook(&ScreenshotRecorder::beforeClear, this);
+}
+
+ScreenshotRecorder::~ScreenshotRecorder() { machine_.graphics.setClearHook(nullptr, nullptr); }
+
+void ScreenshotRecorder::beforeClear(void* self) {
+    auto* recorder = static_cast<ScreenshotRecorder*>(self);
+    composePicture(recorder->machine_, recorder->picture_);
+    recorder->kept_ = true;
+}
+
+const std::vector<std::uint32_t>& ScreenshotRecorder::picture() {
+    if (!kept_) composePicture(machine_, picture_);
+    return picture_;
+}
+
+bool ScreenshotRecorder::write(const std::string& path, std::string& error) {
+    return writePng(path, picture(), PICTURE_WIDTH, PICTURE_HEIGHT, error);
+}
+
+}  // namespace host

@@ -1,0 +1,235 @@
+#include "host/terminal/terminal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <limits>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "host/terminal/render/kitty_graphics.h"
+#include "host/picture/picture.h"
+#include "host/terminal/render/sixel_graphics.h"
+#include "host/terminal/render/terminal_text.h"
+#include "machine/machine.h"
+
+namespace host {
+
+namespace {
+
+constexpr char CLEAR_SCREEN[] = "\x1b[0m\x1b[40m\x1b[2J";
+constexpr std::int64_t INPUT_CHECK_NS = 1'000'000;
+
+}  // namespace
+
+TerminalFrontEnd::TerminalFrontEnd(const Options& options, std::string terminalPath)
+    : FrontEnd(options),
+      terminalPath_(std::move(terminalPath)),
+      argb_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT),
+      toUtf8_("UTF-8", shiftJisCodesetName()) {}
+
+TerminalFrontEnd::~TerminalFrontEnd() = default;
+
+bool TerminalFrontEnd::open(machine::Machine& machine, std::string& error) {
+    if (!session_.open(terminalPath_, error)) return false;
+    signals_ = std::make_unique<TerminalSignals>();
+    const TerminalEnvironment env = TerminalEnvironment::fromProcess();
+    depth_ = colourDepthFor(env);
+    std::optional<TerminalAnswers> answers;
+    if (shouldQueryTerminal(options_.terminalGraphics, env)) {
+        answers = queryTerminal(session_.fd(), TERMINAL_QUERY_TIMEOUT_MS);
+        earlyInput_ = answers->other;
+    }
+    picture_ = choosePicture(options_.terminalGraphics, env, answers, sixelAvailable());
+    // Console text would land in the middle of the picture: it is shown in
+    // the picture, and written out after the screen is handed back.
+    console_.hold();
+    session_.enterFullScreen();
+    relayout();
+    startScreenshot(machine);
+    return true;
+}
+
+void TerminalFrontEnd::close(machine::Machine&) {
+    if (session_.isOpen()) {
+        // The frame in progress is finished, so that what follows is not
+        // read as part of it.
+        if (pendingAt_ < pending_.size()) {
+            writeFully(session_.fd(), pending_.data() + pendingAt_, pending_.size() - pendingAt_, 500);
+        }
+        pending_.clear();
+        pendingAt_ = 0;
+        if (picture_ == TerminalPicture::Kitty) {
+            const std::string erase = kittyDeleteImage();
+            writeFully(session_.fd(), erase.data(), erase.size(), 200);
+        }
+    }
+    session_.restore();
+    if (signals_) {
+        signals_->cancelGrace();
+        if (terminationSignal_ == 0) terminationSignal_ = signals_->terminationSignal();
+        signals_.reset();
+    }
+    console_.flush();
+    console_.release();
+    finishScreenshot();
+}
+
+void TerminalFrontEnd::pump(machine::Machine& machine) {
+    deliverScriptedKeys(machine);
+    handleSignals(machine);
+    // At full speed pumps come far more often than anyone types: the
+    // terminal is read at most every INPUT_CHECK_NS.
+    const std::int64_t now = monotonicNs();
+    if (now - lastInputCheckNs_ >= INPUT_CHECK_NS || now < lastInputCheckNs_) {
+        lastInputCheckNs_ = now;
+        readKeys(machine);
+    }
+    if (pendingAt_ < pending_.size()) writePending();
+    present(machine);
+}
+
+bool TerminalFrontEnd::waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) {
+    if (hungUp_ || !session_.isOpen()) return false;
+    std::int64_t waitNs = std::max<std::int64_t>(maxWaitNs, 0);
+    const std::int64_t now = monotonicNs();
+    if (decoder_.pending()) waitNs = std::min(waitNs, lastByteNs_ + TERMINAL_ESCAPE_TIMEOUT_NS - now);
+    // A frame waiting for its time wakes the wait; one waiting for the
+    // terminal to take the last is woken by POLLOUT instead.
+    const bool writing = pendingAt_ < pending_.size();
+    if (!writing && (redraw_ || pictureGeneration(machine) != shownGeneration_)) {
+        waitNs = std::min(waitNs, lastFrameNs_ + TERMINAL_FRAME_INTERVAL_NS - now);
+    }
+    pollfd fds[2] = {{session_.fd(), static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0},
+                     {signals_ ? signals_->wakeFd() : -1, POLLIN, 0}};
+    const int timeoutMs = static_cast<int>(std::clamp<std::int64_t>((waitNs + 999'999) / 1'000'000, 0, 1000));
+    ::poll(fds, 2, timeoutMs);
+    if (signals_) signals_->drain();
+    lastInputCheckNs_ = std::numeric_limits<std::int64_t>::min() / 2;  // read now, whatever the time
+    pump(machine);
+    return !hungUp_;
+}
+
+void TerminalFrontEnd::handleSignals(machine::Machine& machine) {
+    if (!signals_) return;
+    if (signals_->takeContinue()) {
+        // Stopped and continued: the terminal was handed back meanwhile, and
+        // the rest of a frame cut off then would land on the shell's screen.
+        pending_.clear();
+        pendingAt_ = 0;
+        session_.resume();
+    }
+    if (signals_->takeResize()) relayout();
+    if (terminationSignal_ == 0) terminationSignal_ = signals_->terminationSignal();
+    if (terminationSignal_ != 0 && !quitAsked_) {
+        quitAsked_ = true;
+        machine.requestQuit();
+    }
+}
+
+void TerminalFrontEnd::readKeys(machine::Machine& machine) {
+    std::vector<machine::KeyPress> keys;
+    if (!earlyInput_.empty()) {
+        decoder_.feed(std::span(reinterpret_cast<const std::uint8_t*>(earlyInput_.data()), earlyInput_.size()), keys);
+        earlyInput_.clear();
+        lastByteNs_ = monotonicNs();
+    }
+    std::uint8_t buffer[4096];
+    while (session_.isOpen() && !hungUp_) {
+        const ssize_t n = ::read(session_.fd(), buffer, sizeof buffer);
+        if (n > 0) {
+            decoder_.feed(std::span(buffer, static_cast<std::size_t>(n)), keys);
+            lastByteNs_ = monotonicNs();
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) break;
+        // End of file or an error: the terminal went away, as with SIGHUP.
+        hungUp_ = true;
+        if (terminationSignal_ == 0) terminationSignal_ = SIGHUP;
+        if (!quitAsked_) {
+            quitAsked_ = true;
+            machine.requestQuit();
+        }
+    }
+    if (decoder_.pending() && monotonicNs() - lastByteNs_ >= TERMINAL_ESCAPE_TIMEOUT_NS) decoder_.flush(keys);
+    for (const machine::KeyPress& key : keys) machine.pressKey(key);
+}
+
+void TerminalFrontEnd::relayout() {
+    size_ = session_.size();
+    area_ = fitPictureInCells(size_, pictureAspect(options_.aspect));
+    // Sixel shows pixels one for one: centred where the cell size is known.
+    sixelRow_ = sixelColumn_ = 0;
+    if (size_.pixelWidth > 0 && size_.pixelHeight > 0) {
+        const int cellWidth = std::max(1, size_.pixelWidth / size_.columns);
+        const int cellHeight = std::max(1, size_.pixelHeight / size_.rows);
+        sixelColumn_ = std::max(0, (size_.pixelWidth - PICTURE_WIDTH) / 2 / cellWidth);
+        sixelRow_ = std::max(0, (size_.pixelHeight - PICTURE_HEIGHT) / 2 / cellHeight);
+    }
+    clearFirst_ += CLEAR_SCREEN;
+    redraw_ = true;
+}
+
+void TerminalFrontEnd::writePending() {
+    if (!session_.isOpen() || hungUp_) return;
+    while (pendingAt_ < pending_.size()) {
+        const ssize_t n = ::write(session_.fd(), pending_.data() + pendingAt_, pending_.size() - pendingAt_);
+        if (n > 0) {
+            pendingAt_ += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;  // EAGAIN: the terminal is behind; later frames are dropped until it catches up
+        }
+    }
+    if (pendingAt_ >= pending_.size()) {
+        pending_.clear();
+        pendingAt_ = 0;
+    }
+}
+
+void TerminalFrontEnd::present(machine::Machine& machine) {
+    if (!session_.isOpen() || hungUp_ || pendingAt_ < pending_.size()) return;
+    const std::uint64_t generation = pictureGeneration(machine);
+    if (!redraw_ && generation == shownGeneration_) return;
+    const std::int64_t now = monotonicNs();
+    if (now - lastFrameNs_ < TERMINAL_FRAME_INTERVAL_NS) return;
+    pending_ = clearFirst_;
+    clearFirst_.clear();
+    pending_ += encodeFrame(machine);
+    pendingAt_ = 0;
+    shownGeneration_ = generation;
+    redraw_ = false;
+    lastFrameNs_ = now;
+    ++framesWritten_;
+    writePending();
+}
+
+std::string TerminalFrontEnd::encodeFrame(const machine::Machine& machine) {
+    if (picture_ == TerminalPicture::Text) {
+        // Text is written as characters over the dots, not drawn as dots.
+        composeGraphics(machine, argb_);
+        buildTextOverlay(machine.display, area_, toUtf8_, overlay_);
+        std::string frame = renderBraille(argb_, area_, depth_, overlay_);
+        // The text cursor is the terminal's own.
+        if (overlay_.cursorShown) {
+            frame += "\x1b[" + std::to_string(area_.row + overlay_.cursorRow + 1) + ';' +
+                     std::to_string(area_.column + overlay_.cursorColumn + 1) + "H\x1b[?25h";
+        } else {
+            frame += "\x1b[?25l";
+        }
+        return frame;
+    }
+    composePicture(machine, argb_);
+    if (picture_ == TerminalPicture::Kitty) return encodeKittyFrame(argb_, area_);
+    std::uint32_t palette[16];
+    for (int i = 0; i < 16; ++i) palette[i] = paletteArgb(machine.graphics.shownColour(i));
+    return encodeSixelFrame(indexPicture(argb_, palette), PICTURE_WIDTH, PICTURE_HEIGHT, sixelRow_, sixelColumn_);
+}
+
+}  // namespace host

@@ -1,0 +1,280 @@
+#include "host/window/sdl_window.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "host/picture/picture.h"
+#include "host/window/sdl_keys.h"
+#include "machine/machine.h"
+
+namespace host {
+
+namespace {
+
+constexpr std::int64_t MIN_PRESENT_INTERVAL_NS = 16'000'000;  // about 60 a second
+constexpr std::int64_t EVENT_PUMP_INTERVAL_NS = 5'000'000;
+constexpr const char* CHOOSE_ANOTHER = "; choose another display with --display=terminal or --display=headless";
+
+bool hasDisplayEnvironment() {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    // A chosen SDL driver (dummy, offscreen) needs no display server.
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+}
+
+}  // namespace
+
+// SDL's video subsystem, held for the window's lifetime.
+struct WindowFrontEnd::SdlVideo {
+    bool ok = false;
+    SdlVideo() { ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+    ~SdlVideo() {
+        if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+};
+
+WindowFrontEnd::WindowFrontEnd(const Options& options)
+    : FrontEnd(options) {}
+
+WindowFrontEnd::~WindowFrontEnd() {
+    window_.reset();
+    video_.reset();
+}
+
+int WindowFrontEnd::logicalHeight() const {
+    return options_.aspect == Aspect::Square ? PICTURE_HEIGHT : FOUR_THREE_HEIGHT;
+}
+
+// --scale, or the largest whole multiple that fits the screen with a margin.
+int WindowFrontEnd::initialScale() const {
+    if (options_.scale > 0) return options_.scale;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    int scale = 1;
+    while (PICTURE_WIDTH * (scale + 1) <= usable.w * 9 / 10 && logicalHeight() * (scale + 1) <= usable.h * 9 / 10) {
+        ++scale;
+    }
+    return scale;
+}
+
+bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
+    if (!hasDisplayEnvironment()) {
+        error = std::string("cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)") +
+                CHOOSE_ANOTHER;
+        return false;
+    }
+    // The video driver's own framebuffer (shared memory under X11): no GPU
+    // stack loaded behind our back, and updates of parts of the window.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    auto fail = [&](const char* what) {
+        error = std::string("cannot open a window: ") + what + ": " + SDL_GetError() + CHOOSE_ANOTHER;
+        window_.reset();
+        video_.reset();
+        return false;
+    };
+    video_ = std::make_unique<SdlVideo>();
+    if (!video_->ok) return fail("SDL video");
+
+    const int scale = initialScale();
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_.reset(SDL_CreateWindow("crawlers", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PICTURE_WIDTH * scale,
+                                   logicalHeight() * scale, flags));
+    if (!window_) return fail("window");
+    SDL_SetWindowMinimumSize(window_.get(), PICTURE_WIDTH, logicalHeight());
+    if (!SDL_GetWindowSurface(window_.get())) return fail("window surface");
+    // No input method may swallow keys.
+    SDL_StopTextInput();
+
+    startScreenshot(machine);
+    present(machine);
+    return true;
+}
+
+void WindowFrontEnd::close(machine::Machine&) {
+    finishScreenshot();
+    console_.flush();
+    surfaceKey_ = {};
+    window_.reset();
+    video_.reset();
+}
+
+bool WindowFrontEnd::fullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void WindowFrontEnd::toggleFullscreen() {
+    SDL_SetWindowFullscreen(window_.get(), fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    needsPresent_ = true;
+}
+
+void WindowFrontEnd::handleEvent(machine::Machine& machine, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            machine.requestQuit();
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: machine.requestQuit(); break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN: needsPresent_ = true; break;
+                default: break;
+            }
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Keysym& key = event.key.keysym;
+            const bool altEnter = (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT);
+            if (altEnter || key.sym == SDLK_F11) {
+                // The window's own keys: the program never sees them.
+                if (!event.key.repeat) toggleFullscreen();
+                break;
+            }
+            if (const auto press = translateSdlKey(event.key)) machine.pressKey(*press);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+namespace {
+
+// Surfaces that hold our 0x..RRGGBB words as they are.
+bool takesArgbAsIs(const SDL_Surface* surface) {
+    const Uint32 format = surface->format->format;
+    return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+SDL_Rect toSdl(const PixelRect& r) { return SDL_Rect{r.x, r.y, r.width, r.height}; }
+
+}  // namespace
+
+void WindowFrontEnd::present(machine::Machine& machine) {
+    if (!window_) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (!surface) return;
+    shownGeneration_ = pictureGeneration(machine);
+    picture_.update(machine);
+    const SurfaceKey key{surface, surface->pixels, surface->w, surface->h, surface->pitch, surface->format->format};
+    // A new or resized surface, an exposure, a fullscreen switch: all of it.
+    const bool full = needsPresent_ || key != surfaceKey_;
+    if (full) {
+        surfaceKey_ = key;
+        layout_ = fitPictureInPixels(surface->w, surface->h, options_.aspect);
+        scaler_.resize(layout_.width, layout_.height);
+        if (!takesArgbAsIs(surface)) staging_.assign(static_cast<std::size_t>(layout_.width) * layout_.height, 0);
+        diff_.forget();
+    }
+    drawAreas(surface, full, diff_.update(picture_.argb(), picture_.rowsComposed()));
+    int sent = 0;
+    if (full) {
+        sent = SDL_UpdateWindowSurface(window_.get());
+    } else if (!pushed_.empty()) {
+        sent = SDL_UpdateWindowSurfaceRects(window_.get(), pushed_.data(), static_cast<int>(pushed_.size()));
+    }
+    lastFull_ = full;
+    lastPresentNs_ = monotonicNs();
+    // A surface lost on the way (a resize just then) is drawn again whole.
+    needsPresent_ = sent != 0;
+    ++presents_;
+}
+
+// Draws the changed parts of the picture (and, for a full present, the
+// letterbox bars) and notes the window rectangles to send.
+void WindowFrontEnd::drawAreas(SDL_Surface* surface, bool full, const std::vector<PixelRect>& changed) {
+    pushed_.clear();
+    if (full) {
+        // Only the bars need black: the picture covers the rest.
+        const int right = layout_.x + layout_.width;
+        const int bottom = layout_.y + layout_.height;
+        const SDL_Rect bars[4] = {
+            {0, 0, surface->w, layout_.y},
+            {0, bottom, surface->w, surface->h - bottom},
+            {0, layout_.y, layout_.x, layout_.height},
+            {right, layout_.y, surface->w - right, layout_.height},
+        };
+        for (const SDL_Rect& bar : bars) {
+            if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
+        }
+        pushed_.push_back(SDL_Rect{0, 0, surface->w, surface->h});
+    }
+    if (changed.empty()) return;
+    const bool locked = SDL_MUSTLOCK(surface);
+    if (locked && SDL_LockSurface(surface) != 0) return;
+    for (const PixelRect& source : changed) {
+        PixelRect area = scaler_.outputArea(source);
+        if (area.width <= 0 || area.height <= 0) continue;
+        drawArea(surface, source);
+        area.x += layout_.x;
+        area.y += layout_.y;
+        if (!full) pushed_.push_back(toSdl(area));
+    }
+    if (locked) SDL_UnlockSurface(surface);
+}
+
+void WindowFrontEnd::drawArea(SDL_Surface* surface, const PixelRect& source) {
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+    const int bytesPerPixel = surface->format->BytesPerPixel;
+    if (takesArgbAsIs(surface)) {
+        scaler_.scale(picture_.argb(), pixels + static_cast<std::ptrdiff_t>(layout_.y) * surface->pitch + layout_.x * 4,
+                      surface->pitch, source);
+        return;
+    }
+    // Any other format: scale to our own, then convert what was drawn.
+    auto* staging = reinterpret_cast<std::uint8_t*>(staging_.data());
+    const int stagingPitch = layout_.width * 4;
+    scaler_.scale(picture_.argb(), staging, stagingPitch, source);
+    const PixelRect area = scaler_.outputArea(source);
+    SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888,
+                      staging + static_cast<std::ptrdiff_t>(area.y) * stagingPitch + area.x * 4, stagingPitch,
+                      surface->format->format,
+                      pixels + static_cast<std::ptrdiff_t>(layout_.y + area.y) * surface->pitch +
+                          static_cast<std::ptrdiff_t>(layout_.x + area.x) * bytesPerPixel,
+                      surface->pitch);
+}
+
+void WindowFrontEnd::presentIfDue(machine::Machine& machine) {
+    if (!needsPresent_ && pictureGeneration(machine) == shownGeneration_) return;
+    if (monotonicNs() - lastPresentNs_ < MIN_PRESENT_INTERVAL_NS) return;
+    present(machine);
+}
+
+void WindowFrontEnd::pump(machine::Machine& machine) {
+    if (!window_) return;
+    // Asking the display server costs a system call; the program pumps far
+    // more often than a person can type. Events already queued are taken
+    // every time.
+    const std::int64_t now = monotonicNs();
+    if (now - lastEventPumpNs_ >= EVENT_PUMP_INTERVAL_NS || now < lastEventPumpNs_) {
+        SDL_PumpEvents();
+        lastEventPumpNs_ = now;
+    }
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(machine, event);
+    deliverScriptedKeys(machine);
+    presentIfDue(machine);
+}
+
+bool WindowFrontEnd::waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) {
+    if (!window_ || machine.quitRequested()) return false;
+    // Wake for a present that is due, so a changed picture is not held back.
+    std::int64_t waitNs = maxWaitNs;
+    if (needsPresent_ || pictureGeneration(machine) != shownGeneration_) {
+        waitNs = std::min(waitNs, lastPresentNs_ + MIN_PRESENT_INTERVAL_NS - monotonicNs());
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<std::int64_t>(waitNs / 1'000'000, 1, 1000)))) {
+        handleEvent(machine, event);
+    }
+    pump(machine);
+    return !machine.quitRequested();
+}
+
+}  // namespace host

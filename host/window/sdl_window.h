@@ -1,0 +1,87 @@
+#pragma once
+// The window's SDL side (only this target sees SDL): the displayed page with the text layer over it, scaled
+// sharply to the window, on a 4:3 monitor by default. Keys go to the
+// machine's keyboard; closing the window asks the program to end in order.
+// Drawn straight into the window's surface, and only where the picture
+// changed: a frame moves a few circles, so sending the whole window each
+// time would cost many times more than the program itself.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "host/front_end/front_end.h"
+#include "host/picture/live_picture.h"
+#include "host/picture/picture_diff.h"
+#include "host/picture/picture_scaler.h"
+
+namespace host {
+
+class WindowFrontEnd : public FrontEnd {
+public:
+    explicit WindowFrontEnd(const Options& options);
+    ~WindowFrontEnd() override;
+
+    bool open(machine::Machine& machine, std::string& error) override;
+    void close(machine::Machine& machine) override;
+    bool usesWallClock() const override { return true; }
+    void pump(machine::Machine& machine) override;
+    bool waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) override;
+
+    // For tests and figures.
+    SDL_Window* window() const { return window_.get(); }
+    std::uint64_t presentCount() const { return presents_; }
+    // The window rectangles the last present sent to the screen, and whether
+    // that was the whole window.
+    const std::vector<SDL_Rect>& pushedRects() const { return pushed_; }
+    bool lastPresentWasFull() const { return lastFull_; }
+    bool fullscreen() const;
+    // Handle one event as if SDL had delivered it.
+    void handleEvent(machine::Machine& machine, const SDL_Event& event);
+    // Present now, whatever changed.
+    void present(machine::Machine& machine);
+
+private:
+    struct SdlVideo;
+    struct WindowDeleter {
+        void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+    };
+    // What the window surface was when last drawn: a new one holds nothing.
+    struct SurfaceKey {
+        const SDL_Surface* surface = nullptr;
+        const void* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        int pitch = 0;
+        Uint32 format = 0;
+        friend bool operator==(const SurfaceKey&, const SurfaceKey&) = default;
+    };
+
+    void drawAreas(SDL_Surface* surface, bool full, const std::vector<PixelRect>& changed);
+    void drawArea(SDL_Surface* surface, const PixelRect& source);
+    void presentIfDue(machine::Machine& machine);
+    void toggleFullscreen();
+    int logicalHeight() const;
+    int initialScale() const;
+
+    std::unique_ptr<SdlVideo> video_;
+    std::unique_ptr<SDL_Window, WindowDeleter> window_;
+    LivePicture picture_;
+    PictureDiff diff_;
+    PictureLayout layout_;
+    PictureScaler scaler_;
+    SurfaceKey surfaceKey_;
+    std::vector<std::uint32_t> staging_;  // the scaled picture, for a surface not in our format
+    std::vector<SDL_Rect> pushed_;
+    bool lastFull_ = false;
+    std::uint64_t shownGeneration_ = 0;
+    bool needsPresent_ = true;
+    std::int64_t lastPresentNs_ = 0;
+    std::int64_t lastEventPumpNs_ = 0;
+    std::uint64_t presents_ = 0;
+};
+
+}  // namespace host

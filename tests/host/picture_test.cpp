@@ -1,0 +1,139 @@
+// The composed picture: graphics through the palette, text over it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/picture/font.h"
+#include "host/picture/picture.h"
+#include "machine/machine.h"
+#include "runtime/messages.h"
+#include "support/sjis.h"
+
+namespace {
+
+std::vector<std::uint32_t> compose(const machine::Machine& m) {
+    std::vector<std::uint32_t> argb(host::PICTURE_WIDTH * host::PICTURE_HEIGHT);
+    host::composePicture(m, argb);
+    return argb;
+}
+
+std::uint32_t at(const std::vector<std::uint32_t>& argb, int x, int y) { return argb[y * host::PICTURE_WIDTH + x]; }
+
+void write(machine::Machine& m, const std::string& sjis) {
+    for (char ch : sjis) m.consoleOutput(static_cast<std::uint8_t>(ch));
+}
+
+// The cell's dots as the picture shows them (white on black) match the glyph.
+void expectGlyphAt(const std::vector<std::uint32_t>& argb, std::uint16_t code, int column, int line) {
+    const host::Glyph glyph = host::glyphFor(code);
+    int lit = 0;
+    for (int y = 0; y < host::GLYPH_HEIGHT; ++y) {
+        for (int x = 0; x < glyph.width; ++x) {
+            const bool white = at(argb, column * 8 + x, line * 16 + y) == 0xFFFFFFFFu;
+            EXPECT_EQ(white, glyph.dot(x, y)) << std::hex << code << " at " << x << "," << y;
+            lit += white;
+        }
+    }
+    EXPECT_GT(lit, 0) << std::hex << code;
+}
+
+}  // namespace
+
+TEST(Picture, ShowsTheDisplayedPageThroughThePalette) {
+    machine::Machine m;
+    m.display.setCursorVisible(false);
+    m.display.setGraphicsDisplayed(true);
+    m.graphics.setSixteenColourMode(true);
+    m.graphics.setPalette(9, {0, 0, 10});
+    m.graphics.setPalette(8, {7, 7, 7});
+    m.graphics.setPoint(5, 6, 9);
+    m.graphics.setPoint(7, 6, 8);
+    m.graphics.page(1)[0] = 4;
+    std::vector<std::uint32_t> argb = compose(m);
+    EXPECT_EQ(at(argb, 5, 6), 0xFF0000AAu);
+    EXPECT_EQ(at(argb, 7, 6), 0xFF777777u);
+    EXPECT_EQ(at(argb, 0, 0), 0xFF000000u);
+    m.graphics.setPages(0, 1);
+    argb = compose(m);
+    EXPECT_EQ(at(argb, 0, 0), 0xFFFF0000u);
+    // Graphics off: black whatever the pages hold.
+    m.display.setGraphicsDisplayed(false);
+    argb = compose(m);
+    EXPECT_EQ(at(argb, 0, 0), 0xFF000000u);
+}
+
+TEST(Picture, EightColourDisplayShowsCodesAndSeven) {
+    machine::MachineConfig config;
+    config.colourModel = machine::ColourModel::Eight;
+    machine::Machine m(config);
+    m.display.setCursorVisible(false);
+    m.display.setGraphicsDisplayed(true);
+    m.graphics.setSixteenColourMode(true);  // not there: stays digital
+    m.graphics.setPoint(1, 1, 12);
+    m.graphics.setPoint(2, 1, 4);
+    const std::vector<std::uint32_t> argb = compose(m);
+    EXPECT_EQ(at(argb, 1, 1), 0xFFFF0000u);
+    EXPECT_EQ(at(argb, 1, 1), at(argb, 2, 1));
+}
+
+TEST(Picture, TextLiesOverTheGraphics) {
+    machine::Machine m;
+    m.display.setGraphicsDisplayed(true);
+    m.graphics.setSixteenColourMode(true);
+    m.graphics.setPalette(2, {0, 15, 0});
+    m.graphics.box(0, 0, 639, 399, 2, true);
+    m.display.setCursorVisible(false);
+    std::string text = "A";  // A, a kanji, half-width kana A
+    text += testing_support::sjis("何");
+    text += "\xB1";
+    write(m, text);
+    const std::vector<std::uint32_t> argb = compose(m);
+    expectGlyphAt(argb, 'A', 0, 0);
+    const std::string kanji = testing_support::sjis("何");
+    expectGlyphAt(argb, static_cast<std::uint16_t>(static_cast<std::uint8_t>(kanji[0]) << 8 |
+                                                   static_cast<std::uint8_t>(kanji[1])),
+                  1, 0);
+    expectGlyphAt(argb, 0xB1, 3, 0);
+    // Blank cells let the graphics through.
+    EXPECT_EQ(at(argb, 100, 100), 0xFF00FF00u);
+}
+
+TEST(Picture, ShowsTheCursorOnlyWhenVisible) {
+    machine::Machine m;
+    m.display.setCursor(2, 3);
+    m.display.setCursorForm({14, 15, true});
+    EXPECT_EQ(at(compose(m), 2 * 8 + 3, 3 * 16 + 15), 0xFFFFFFFFu);
+    EXPECT_EQ(at(compose(m), 2 * 8 + 3, 3 * 16 + 13), 0xFF000000u);
+    m.display.setCursorVisible(false);
+    EXPECT_EQ(at(compose(m), 2 * 8 + 3, 3 * 16 + 15), 0xFF000000u);
+}
+
+TEST(Font, HasEveryCharacterOfTheMessages) {
+    const std::uint16_t keys[] = {0x1002, 0x1005, 0x1006, 0x1007, 0x1009, 0x100B, 0x100D, 0x100E, 0x1010,
+                                  0x10FF, 0x9007, 0x9800, 0x9802, 0x9803, 0x9804, 0x8007, 0x800B, 0x800C};
+    for (std::uint16_t key : keys) {
+        const rt::Text text = rt::messageText(key);
+        ASSERT_FALSE(text.empty()) << std::hex << key;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto b = static_cast<std::uint8_t>(text[i]);
+            if (b < 0x20) continue;
+            std::uint16_t code = b;
+            if (machine::isShiftJisLead(b) && i + 1 < text.size()) {
+                code = static_cast<std::uint16_t>(b << 8 | static_cast<std::uint8_t>(text[++i]));
+            }
+            EXPECT_TRUE(host::fontHas(code)) << std::hex << key << " code " << code;
+        }
+    }
+}
+
+TEST(Font, CoversAsciiKanaAndTheJisSets) {
+    for (int code = 0x21; code < 0x7F; ++code) EXPECT_TRUE(host::fontHas(static_cast<std::uint16_t>(code)));
+    for (int code = 0xA1; code < 0xE0; ++code) EXPECT_TRUE(host::fontHas(static_cast<std::uint16_t>(code)));
+    // First and last kanji of level 1 and level 2, and hiragana.
+    for (std::uint16_t code : {0x889F, 0x9872, 0x989F, 0xEAA4, 0x82A0}) EXPECT_TRUE(host::fontHas(code));
+    EXPECT_FALSE(host::fontHas(0x8140 - 1));
+    EXPECT_EQ(host::glyphFor(0x889F).width, 16);
+    EXPECT_EQ(host::glyphFor('A').width, 8);
+}

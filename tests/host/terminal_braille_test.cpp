@@ -1,0 +1,180 @@
+// The braille picture and where it goes in the terminal.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/terminal/render/braille.h"
+#include "host/picture/picture.h"
+#include "host/terminal/render/terminal_colour.h"
+#include "host/terminal/render/terminal_layout.h"
+
+namespace {
+
+constexpr std::size_t PIXELS = static_cast<std::size_t>(host::PICTURE_WIDTH) * host::PICTURE_HEIGHT;
+
+// What a terminal shows after the frame: one code point and one SGR
+// foreground per cell. Knows only what the renderer writes.
+struct Screen {
+    int columns, rows;
+    std::vector<char32_t> text;
+    std::vector<std::string> colour;
+
+    Screen(int c, int r) : columns(c), rows(r), text(c * r, U' '), colour(c * r) {}
+    char32_t at(int column, int row) const { return text[row * columns + column]; }
+    const std::string& colourAt(int column, int row) const { return colour[row * columns + column]; }
+
+    void play(const std::string& s) {
+        int row = 0, column = 0;
+        std::string sgr;
+        for (std::size_t i = 0; i < s.size();) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            if (c == 0x1b && i + 1 < s.size() && s[i + 1] == '[') {
+                std::size_t end = i + 2;
+                while (end < s.size() && !(s[end] >= 0x40 && s[end] <= 0x7E)) ++end;
+                const std::string params = s.substr(i + 2, end - i - 2);
+                if (s[end] == 'H') {
+                    row = std::stoi(params) - 1;
+                    column = std::stoi(params.substr(params.find(';') + 1)) - 1;
+                } else if (s[end] == 'm' && params.rfind("38", 0) == 0) {
+                    sgr = params;
+                } else if (s[end] == 'm' && (params.size() == 2 && (params[0] == '3' || params[0] == '9'))) {
+                    sgr = params;
+                }
+                i = end + 1;
+                continue;
+            }
+            char32_t cp = c;
+            std::size_t len = 1;
+            if (c >= 0xF0) cp = c & 0x07, len = 4;
+            else if (c >= 0xE0) cp = c & 0x0F, len = 3;
+            else if (c >= 0xC0) cp = c & 0x1F, len = 2;
+            for (std::size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+            i += len;
+            if (row >= 0 && row < rows && column >= 0 && column < columns) {
+                text[row * columns + column] = cp;
+                colour[row * columns + column] = sgr;
+            }
+            ++column;
+        }
+    }
+};
+
+std::vector<std::uint32_t> blackPicture() { return std::vector<std::uint32_t>(PIXELS, 0xFF000000u); }
+void setPixel(std::vector<std::uint32_t>& p, int x, int y, std::uint32_t c) {
+    p[static_cast<std::size_t>(y) * host::PICTURE_WIDTH + x] = c;
+}
+
+TEST(TerminalLayout, KeepsTheShapeAndCentres) {
+    struct Case {
+        host::TerminalSize size;
+        host::Aspect aspect;
+        host::CellArea want;
+    };
+    const Case cases[] = {
+        {{80, 24, 0, 0}, host::Aspect::FourThree, {8, 0, 64, 24}},
+        {{200, 50, 0, 0}, host::Aspect::FourThree, {33, 0, 133, 50}},
+        {{80, 60, 0, 0}, host::Aspect::FourThree, {0, 15, 80, 30}},
+        {{80, 24, 0, 0}, host::Aspect::Square, {1, 0, 77, 24}},
+        // Square cells of 10 x 10 pixels: 4:3 in cells.
+        {{100, 100, 1000, 1000}, host::Aspect::FourThree, {0, 12, 100, 75}},
+        {{1, 1, 0, 0}, host::Aspect::FourThree, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        const host::CellArea a = host::fitPictureInCells(c.size, host::pictureAspect(c.aspect));
+        EXPECT_EQ(a.column, c.want.column) << c.size.columns << "x" << c.size.rows;
+        EXPECT_EQ(a.row, c.want.row) << c.size.columns << "x" << c.size.rows;
+        EXPECT_EQ(a.columns, c.want.columns) << c.size.columns << "x" << c.size.rows;
+        EXPECT_EQ(a.rows, c.want.rows) << c.size.columns << "x" << c.size.rows;
+    }
+}
+
+TEST(Braille, EveryLonePixelLightsItsDotAtEverySize) {
+    const host::CellArea areas[] = {{0, 0, 16, 5}, {0, 0, 64, 24}, {2, 1, 133, 50}, {0, 0, 320, 100}};
+    const std::pair<int, int> points[] = {{0, 0}, {639, 0}, {0, 399}, {639, 399}, {321, 203}, {7, 391}};
+    for (const host::CellArea& area : areas) {
+        for (const auto& [x, y] : points) {
+            auto picture = blackPicture();
+            setPixel(picture, x, y, 0xFF00FF00u);
+            Screen screen(area.column + area.columns, area.row + area.rows);
+            screen.play(host::renderBraille(picture, area, host::ColourDepth::TrueColour, {}));
+            // The cell whose share of the picture holds the pixel.
+            auto slot = [](int v, int slots, int length) {
+                int i = 0;
+                while (static_cast<long long>(i + 1) * length / slots <= v) ++i;
+                return i;
+            };
+            const int column = slot(x, area.columns, 640), row = slot(y, area.rows, 400);
+            const char32_t cp = screen.at(area.column + column, area.row + row);
+            ASSERT_GE(cp, U'\u2801') << area.columns << "x" << area.rows << " at " << x << "," << y;
+            ASSERT_LE(cp, U'\u28FF');
+            const int dotX = slot(x, area.columns * 2, 640) - column * 2;
+            const int dotY = slot(y, area.rows * 4, 400) - row * 4;
+            EXPECT_EQ(cp - U'\u2800', host::brailleDotBit(dotX, dotY)) << area.columns << " at " << x << "," << y;
+            EXPECT_EQ(screen.colourAt(area.column + column, area.row + row), "38;2;0;255;0");
+            int lit = 0;
+            for (char32_t c : screen.text) lit += c != U' ';
+            EXPECT_EQ(lit, 1);
+        }
+    }
+}
+
+TEST(Braille, CellTakesItsDominantColourInEachDepth) {
+    // 64 x 25 cells: each cell covers 10 x 16 pixels.
+    auto picture = blackPicture();
+    for (int i = 0; i < 5; ++i) setPixel(picture, i, 0, 0xFFFF0000u);
+    setPixel(picture, 9, 15, 0xFF0000FFu);
+    const host::CellArea area{0, 0, 64, 25};
+    const std::pair<host::ColourDepth, const char*> cases[] = {
+        {host::ColourDepth::TrueColour, "38;2;255;0;0"},
+        {host::ColourDepth::Colours256, "38;5;196"},
+        {host::ColourDepth::Colours16, "91"},
+    };
+    for (const auto& [depth, sgr] : cases) {
+        Screen screen(64, 25);
+        screen.play(host::renderBraille(picture, area, depth, {}));
+        EXPECT_EQ(screen.colourAt(0, 0), sgr);
+        EXPECT_EQ(screen.at(0, 0) - U'\u2800', 0x01 | 0x80);
+    }
+}
+
+TEST(TerminalColour, MachineColoursMapToDistinctNamedColours) {
+    struct Case {
+        std::uint32_t argb;
+        int ansi;
+        int xterm;
+    };
+    const Case cases[] = {
+        {0xFF0000FFu, 12, 21},  {0xFF00FF00u, 10, 46},  {0xFFFF0000u, 9, 196}, {0xFFFFFFFFu, 15, 231},
+        {0xFF0000AAu, 4, 19},   {0xFF00AA00u, 2, 34},   {0xFFAA0000u, 1, 124}, {0xFFAAAAAAu, 7, 248},
+        {0xFF777777u, 8, 243},  {0xFFAAAA00u, 3, 142},  {0xFF000000u, 0, 16},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::nearestAnsi16(c.argb), c.ansi) << std::hex << c.argb;
+        EXPECT_EQ(host::nearestXterm256(c.argb), c.xterm) << std::hex << c.argb;
+    }
+}
+
+TEST(Braille, OverlayTextReplacesDotsIncludingWideCharacters) {
+    auto picture = blackPicture();
+    for (int x = 0; x < 640; ++x) setPixel(picture, x, 0, 0xFFFFFFFFu);
+    const host::CellArea area{0, 0, 10, 4};
+    host::TextOverlay overlay;
+    overlay.reset(10, 4);
+    std::strcpy(overlay.cells[1].utf8, "A");
+    std::strcpy(overlay.cells[2].utf8, "\xe3\x83\xa1");  // a full-width katakana
+    overlay.cells[3].covered = true;
+    std::strcpy(overlay.cells[4].utf8, "B");
+    Screen screen(10, 4);
+    screen.play(host::renderBraille(picture, area, host::ColourDepth::TrueColour, overlay));
+    EXPECT_GE(screen.at(0, 0), U'\u2801');
+    EXPECT_EQ(screen.at(1, 0), U'A');
+    EXPECT_EQ(screen.at(2, 0), U'\u30E1');
+    // The wide character fills two cells; the next text follows it.
+    EXPECT_EQ(screen.at(3, 0), U'B');
+    EXPECT_GE(screen.at(5, 0), U'\u2801');
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// How the terminal's picture is chosen: the option, the terminal's answers,
+// the environment as a hint.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "host/terminal/terminal_detect.h"
+
+namespace {
+
+using host::TerminalPicture;
+
+host::TerminalEnvironment env(const char* term, const char* colorTerm = "", bool tmux = false, bool sty = false,
+                              bool kitty = false) {
+    host::TerminalEnvironment e;
+    e.term = term;
+    e.colorTerm = colorTerm;
+    e.tmux = tmux;
+    e.screen = sty;
+    e.kittyWindow = kitty;
+    return e;
+}
+
+TEST(TerminalDetect, AnswersAreReadAndOtherBytesKept) {
+    struct Case {
+        std::string bytes;
+        bool answered, kitty, sixel;
+        std::string other;
+    };
+    const Case cases[] = {
+        {"\x1b_Gi=31;OK\x1b\\\x1b[?62;c", true, true, false, ""},
+        {"\x1b[?63;1;2;4;6;9;15;22c", true, false, true, ""},
+        {"\x1b[?1;2c", true, false, false, ""},
+        {"\x1b[?64;14c", true, false, false, ""},  // 14 is not 4
+        {"\x1b[?4c", true, false, true, ""},
+        {"\x1b_Gi=31;ENODATA:no\x1b\\\x1b[?62c", true, false, false, ""},
+        {"a\x1b[?1;2cb", true, false, false, "ab"},
+        {"\x1b_Gi=31;OK\x1b\\", false, true, false, ""},
+        {"", false, false, false, ""},
+        {"\x1b[?1;2", false, false, false, "\x1b[?1;2"},
+    };
+    for (const Case& c : cases) {
+        const host::TerminalAnswers a = host::parseTerminalAnswers(c.bytes);
+        EXPECT_EQ(a.answered, c.answered) << c.bytes.substr(1);
+        EXPECT_EQ(a.kittyGraphics, c.kitty) << c.bytes.substr(1);
+        EXPECT_EQ(a.sixel, c.sixel) << c.bytes.substr(1);
+        EXPECT_EQ(a.other, c.other) << c.bytes.substr(1);
+    }
+}
+
+TEST(TerminalDetect, QueryAsksForGraphicsThenDeviceAttributes) {
+    const std::string query(host::terminalQuery());
+    EXPECT_EQ(query.find("\x1b_G"), 0u);
+    EXPECT_NE(query.find("a=q"), std::string::npos);
+    EXPECT_EQ(query.substr(query.size() - 3), "\x1b[c");
+}
+
+TEST(TerminalDetect, PictureFollowsOptionThenAnswersThenHints) {
+    host::TerminalAnswers kitty;
+    kitty.answered = kitty.kittyGraphics = true;
+    host::TerminalAnswers sixel;
+    sixel.answered = sixel.sixel = true;
+    host::TerminalAnswers plain;
+    plain.answered = true;
+    const host::TerminalAnswers silent;
+    using G = host::TerminalGraphics;
+    struct Case {
+        const char* name;
+        G option;
+        host::TerminalEnvironment e;
+        std::optional<host::TerminalAnswers> answers;
+        bool sixelBuilt;
+        TerminalPicture want;
+    };
+    const Case cases[] = {
+        {"forced text", G::Text, env("xterm-kitty"), kitty, true, TerminalPicture::Text},
+        {"forced kitty", G::Kitty, env("tmux-256color", "", true), std::nullopt, true, TerminalPicture::Kitty},
+        {"forced sixel", G::Sixel, env("xterm"), plain, true, TerminalPicture::Sixel},
+        {"forced sixel, not built", G::Sixel, env("xterm"), plain, false, TerminalPicture::Text},
+        {"kitty answers", G::Auto, env("xterm-256color"), kitty, true, TerminalPicture::Kitty},
+        {"sixel answers", G::Auto, env("xterm"), sixel, true, TerminalPicture::Sixel},
+        {"sixel, not built", G::Auto, env("xterm"), sixel, false, TerminalPicture::Text},
+        {"plain terminal", G::Auto, env("xterm-256color"), plain, true, TerminalPicture::Text},
+        {"answered, kitty variable ignored", G::Auto, env("xterm", "", false, false, true), plain, true,
+         TerminalPicture::Text},
+        {"silent, kitty variable", G::Auto, env("xterm", "", false, false, true), silent, true, TerminalPicture::Kitty},
+        {"silent, kitty TERM", G::Auto, env("xterm-kitty"), silent, true, TerminalPicture::Kitty},
+        {"silent", G::Auto, env("xterm"), silent, true, TerminalPicture::Text},
+        {"inside tmux", G::Auto, env("xterm", "", true), sixel, true, TerminalPicture::Text},
+        {"inside screen", G::Auto, env("xterm", "", false, true), kitty, true, TerminalPicture::Text},
+        {"TERM screen", G::Auto, env("screen.xterm-256color"), kitty, true, TerminalPicture::Text},
+        {"not asked", G::Auto, env("xterm"), std::nullopt, true, TerminalPicture::Text},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::choosePicture(c.option, c.e, c.answers, c.sixelBuilt), c.want) << c.name;
+    }
+    EXPECT_FALSE(host::shouldQueryTerminal(G::Auto, env("tmux-256color")));
+    EXPECT_FALSE(host::shouldQueryTerminal(G::Auto, env("xterm", "", false, true)));
+    EXPECT_FALSE(host::shouldQueryTerminal(G::Text, env("xterm")));
+    EXPECT_TRUE(host::shouldQueryTerminal(G::Auto, env("xterm")));
+}
+
+TEST(TerminalDetect, ColourDepthFromTheEnvironment) {
+    EXPECT_EQ(host::colourDepthFor(env("xterm", "truecolor")), host::ColourDepth::TrueColour);
+    EXPECT_EQ(host::colourDepthFor(env("xterm", "24bit")), host::ColourDepth::TrueColour);
+    EXPECT_EQ(host::colourDepthFor(env("xterm-256color", "")), host::ColourDepth::Colours256);
+    EXPECT_EQ(host::colourDepthFor(env("tmux-256color", "yes")), host::ColourDepth::Colours256);
+    EXPECT_EQ(host::colourDepthFor(env("xterm", "")), host::ColourDepth::Colours16);
+    EXPECT_EQ(host::colourDepthFor(env("linux", "")), host::ColourDepth::Colours16);
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// The window front end under SDL's dummy video driver: what it presents, read
+// back from the window surface, what it sends, and how it handles window
+// events.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "host/cli/options.h"
+#include "host/window/sdl_window.h"
+#include "machine/machine.h"
+
+namespace {
+
+// The window's clock, moved by the test alone.
+class TestWindow : public host::WindowFrontEnd {
+public:
+    using WindowFrontEnd::WindowFrontEnd;
+    std::int64_t nowNs = 1'000'000'000;
+    std::int64_t monotonicNs() override { return nowNs; }
+};
+
+// Sets an environment variable for one scope, and puts it back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    ScopedEnv driver_{"SDL_VIDEODRIVER", "dummy"};
+    machine::Machine machine_;
+    host::Options options_;
+
+    void showRedPixelsAndText() {
+        machine_.display.setGraphicsDisplayed(true);
+        machine_.graphics.setSixteenColourMode(true);
+        machine_.graphics.setPalette(4, {15, 0, 0});
+        machine_.graphics.box(0, 399, 639, 399, 4, true);  // the bottom row
+        machine_.graphics.setPoint(10, 200, 4);
+        machine_.display.setCursorVisible(false);
+    }
+};
+
+// The whole window surface, letterbox included.
+std::vector<std::uint32_t> readBack(host::WindowFrontEnd& w, int& width, int& height) {
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window());
+    EXPECT_NE(surface, nullptr) << SDL_GetError();
+    if (!surface) return {};
+    width = surface->w;
+    height = surface->h;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    EXPECT_EQ(SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                                SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4),
+              0)
+        << SDL_GetError();
+    return pixels;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, SquarePixelsShowThePictureOneToOne) {
+    options_.aspect = host::Aspect::Square;
+    options_.scale = 1;
+    TestWindow w(options_);
+    std::string error;
+    ASSERT_TRUE(w.open(machine_, error)) << error;
+    showRedPixelsAndText();
+    w.present(machine_);
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = readBack(w, width, height);
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 400);
+    EXPECT_EQ(pixels[200 * 640 + 10] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[200 * 640 + 11] & 0xFFFFFF, 0u);
+    EXPECT_EQ(pixels[399 * 640 + 639] & 0xFFFFFF, 0xFF0000u);
+    w.close(machine_);
+}
+
+TEST_F(WindowTest, FourThreeStretchesRowsToTheMonitorShape) {
+    options_.scale = 1;
+    TestWindow w(options_);
+    std::string error;
+    ASSERT_TRUE(w.open(machine_, error)) << error;
+    showRedPixelsAndText();
+    w.present(machine_);
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = readBack(w, width, height);
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 480);
+    // Source row 200 lands at 240, the last row fills the bottom.
+    EXPECT_EQ(pixels[240 * 640 + 10] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[479 * 640 + 320] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[477 * 640 + 320] & 0xFFFFFF, 0u);
+    w.close(machine_);
+}
+
+TEST_F(WindowTest, PresentsOnlyWhenThePictureChangedAndNotTooOften) {
+    TestWindow w(options_);
+    std::string error;
+    ASSERT_TRUE(w.open(machine_, error)) << error;
+    const std::uint64_t afterOpen = w.presentCount();
+    EXPECT_GE(afterOpen, 1u);
+    // A still picture: pumps present nothing.
+    for (int i = 0; i < 100; ++i) {
+        w.nowNs += 20'000'000;
+        w.pump(machine_);
+    }
+    const std::uint64_t still = w.presentCount();
+    EXPECT_LE(still, afterOpen + 1);  // at most the window's own first exposure
+    // A change is shown, but not sooner than 16 ms after the last present.
+    machine_.graphics.setPoint(1, 1, 7);
+    w.nowNs += 1'000'000;
+    w.present(machine_);
+    machine_.graphics.setPoint(2, 1, 7);
+    w.nowNs += 5'000'000;
+    w.pump(machine_);
+    EXPECT_EQ(w.presentCount(), still + 1);
+    w.nowNs += 12'000'000;
+    w.pump(machine_);
+    EXPECT_EQ(w.presentCount(), still + 2);
+    // An exposure needs a present even without a change.
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    w.handleEvent(machine_, exposed);
+    w.nowNs += 20'000'000;
+    w.pump(machine_);
+    EXPECT_EQ(w.presentCount(), still + 3);
+    w.close(machine_);
+}
+
+TEST_F(WindowTest, ClosingTheWindowAsksTheProgramToEnd) {
+    TestWindow w(options_);
+    std::string error;
+    ASSERT_TRUE(w.open(machine_, error)) << error;
+    EXPECT_TRUE(w.waitForInput(machine_, 1'000'000));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    w.pump(machine_);
+    EXPECT_TRUE(machine_.quitRequested());
+    // Waits end at once from now on.
+    EXPECT_FALSE(w.waitForInput(machine_, 5'000'000'000));
+    w.close(machine_);
+}
+
+TEST_F(WindowTest, FullscreenKeysBelongToTheWindow) {
+    TestWindow w(options_);
+    std::string error;
+    ASSERT_TRUE(w.open(machine_, error)) << error;
+    struct Case {
+        SDL_Keycode sym;
+        SDL_Scancode scan;
+        Uint16 mod;
+    };
+    for (const Case c : {Case{SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE}, Case{SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT}}) {
+        const bool before = w.fullscreen();
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.state = SDL_PRESSED;
+        key.key.keysym.sym = c.sym;
+        key.key.keysym.scancode = c.scan;
+        key.key.keysym.mod = c.mod;
+        w.handleEvent(machine_, key);
+        EXPECT_NE(w.fullscreen(), before) << c.sym;
+        EXPECT_TRUE(machine_.keyboard.empty()) << c.sym;
+    }
+    // Any other key goes to the machine's keyboard.
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.sym = SDLK_a;
+    key.key.keysym.scancode = SDL_SCANCODE_A;
+    w.handleEvent(machine_, key);
+    EXPECT_FALSE(machine_.keyboard.empty());
+    w.close(machine_);
+}
+
+TEST(WindowOpen, WithoutADisplayItSaysHowToChooseAnother) {
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    machine::Machine m;
+    host::Options options;
+    host::WindowFrontEnd w(options);
+    std::string error;
+    EXPECT_FALSE(w.open(m, error));
+    EXPECT_NE(error.find("--display=terminal"), std::string::npos) << error;
+    EXPECT_NE(error.find("--display=headless"), std::string::npos) << error;
+    w.close(m);
+}
+
+TEST_F(WindowTest, ResizedWindowLetterboxesThePicture) {
+    options_.scale = 1;
+    TestWindow w(options_);
+    std::string error;
+    ASSERT_TRUE(w.open(machine_, error)) << error;
+    showRedPixelsAndText();
+    SDL_SetWindowSize(w.window(), 1000, 1000);
+    w.nowNs += 20'000'000;
+    w.pump(machine_);  // the size change arrives as an event
+    w.present(machine_);
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = readBack(w, width, height);
+    ASSERT_EQ(width, 1000);
+    ASSERT_EQ(height, 1000);
+    // 1000 x 750 in the middle: the bottom row of the picture ends at 874.
+    EXPECT_EQ(pixels[874 * 1000 + 500] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[875 * 1000 + 500] & 0xFFFFFF, 0u);
+    EXPECT_EQ(pixels[10 * 1000 + 500] & 0xFFFFFF, 0u);
+    w.close(machine_);
+}
+
+// A small change sends only the window pixels around it; a new window size
+// redraws and sends the whole window, bars included.
+TEST_F(WindowTest, SendsOnlyWhatChangedUntilTheSizeChanges) {
+    options_.scale = 2;
+    TestWindow w(options_);
+    std::string error;
+    ASSERT_TRUE(w.open(machine_, error)) << error;
+    showRedPixelsAndText();
+    w.present(machine_);
+    w.nowNs += 20'000'000;
+    w.pump(machine_);  // the window's own first events
+    w.present(machine_);
+    EXPECT_FALSE(w.lastPresentWasFull());
+    EXPECT_TRUE(w.pushedRects().empty());
+
+    machine_.graphics.setPoint(100, 100, 4);
+    w.nowNs += 20'000'000;
+    w.pump(machine_);
+    EXPECT_FALSE(w.lastPresentWasFull());
+    ASSERT_EQ(w.pushedRects().size(), 1u);
+    const SDL_Rect pushed = w.pushedRects()[0];
+    // Source (100, 100) shows at (200, 240..242) at twice the width, 4:3.
+    EXPECT_TRUE(pushed.x <= 200 && pushed.x + pushed.w >= 202) << pushed.x << " " << pushed.w;
+    EXPECT_TRUE(pushed.y <= 240 && pushed.y + pushed.h >= 242) << pushed.y << " " << pushed.h;
+    EXPECT_LE(pushed.w * pushed.h, 40 * 40);
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels = readBack(w, width, height);
+    ASSERT_EQ(width, 1280);
+    EXPECT_EQ(pixels[240 * 1280 + 200] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[240 * 1280 + 202] & 0xFFFFFF, 0u);
+
+    SDL_SetWindowSize(w.window(), 1500, 1000);
+    w.nowNs += 20'000'000;
+    w.pump(machine_);
+    EXPECT_TRUE(w.lastPresentWasFull());
+    ASSERT_EQ(w.pushedRects().size(), 1u);
+    EXPECT_EQ(w.pushedRects()[0].w, 1500);
+    EXPECT_EQ(w.pushedRects()[0].h, 1000);
+    pixels = readBack(w, width, height);
+    ASSERT_EQ(width, 1500);
+    // 1333 x 1000 from x = 83: the bottom row and the bars either side.
+    EXPECT_EQ(pixels[999 * 1500 + 83] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[999 * 1500 + 82] & 0xFFFFFF, 0u);
+    EXPECT_EQ(pixels[999 * 1500 + 83 + 1333] & 0xFFFFFF, 0u);
+    w.close(machine_);
+}
