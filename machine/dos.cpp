@@ -86,15 +86,11 @@ bool Machine::readHandle0(std::uint8_t& byte) {
     return host_ != nullptr && host_->readStandardInput(byte);
 }
 
-void Machine::flushAndWaitForKey() {
+void Machine::discardTypeAhead() {
     keyboard.flush();
     consoleInput_.flush();
     pumpHost();
     keyboard.flush();
-    KeyEntry entry;
-    while (!keyboard.take(entry)) {
-        if (quitRequested_ || !waitForKeyStep()) return;
-    }
 }
 
 void Machine::terminate(int exitCode) { throw ProgramTerminated{exitCode}; }

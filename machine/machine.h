@@ -122,9 +122,10 @@ public:
         scriptedInputPos_ = 0;
     }
 
-    // Function 0Ch with 08h: discard type-ahead, then wait for a key and throw
-    // it away. Returns at once when no key can ever arrive.
-    void flushAndWaitForKey();
+    // Function 0Ch: discard the keys typed ahead, those the host still holds
+    // included. With AL=08h the caller then waits with function 08h, which
+    // reads as function 07h does (consoleInputWait).
+    void discardTypeAhead();
 
     // Let the host deliver what it has (key interrupts, window events).
     void pumpHost() { if (host_) host_->pump(*this); }

@@ -35,6 +35,17 @@ void overflowTrap(machine::Machine&) { raiseRuntimeError(6); }
 // device it does not use: fail the call and go on.
 void criticalErrorTrap(machine::Machine&) {}
 
+// The prompt's wait: a console byte that is a key. SHIFT, CTRL and the lock
+// keys alone are stored without a character and are no key, as for pollKey;
+// nor is CTRL+S, the pause key (the keyboard hook takes it once installed).
+void waitForAnyKey(machine::Machine& m) {
+    constexpr std::uint8_t CTRL_S = 0x13;
+    std::uint8_t byte = 0;
+    while (m.consoleInputWait(byte)) {
+        if (byte != 0 && byte != CTRL_S) return;
+    }
+}
+
 void errorPause() {
     Session& s = session();
     if (s.startup.runtimeErrorCode == 0 || s.startup.inputRedirected || s.startup.outputRedirected) return;
@@ -44,7 +55,8 @@ void errorPause() {
     for (volatile int count = 0; count < ERROR_PAUSE_COUNTS;) {
         count = count + 1;
     }
-    s.machine.flushAndWaitForKey();
+    s.machine.discardTypeAhead();
+    waitForAnyKey(s.machine);
     writeText(messageText(MESSAGE_LINE_END));
 }
 

@@ -146,10 +146,12 @@ TEST(MachineKeyboard, FlushDropsTheRestOfASequence) {
     m.pressKey(key(scan::F1));  // ESC S under the default assignment
     std::uint8_t byte = 0;
     ASSERT_TRUE(m.consoleInputNoWait(byte));
-    const std::int64_t before = m.clock.emulatedNs();
-    m.flushAndWaitForKey();
-    EXPECT_EQ(m.clock.emulatedNs() - before, machine::KEY_WAIT_STEP_NS);  // the wait let time run on
+    m.discardTypeAhead();
     EXPECT_FALSE(m.consoleInputNoWait(byte));
+    const std::int64_t before = m.clock.emulatedNs();
+    ASSERT_TRUE(m.consoleInputWait(byte));
+    EXPECT_EQ(byte, 'a');
+    EXPECT_EQ(m.clock.emulatedNs() - before, machine::KEY_WAIT_STEP_NS);  // the wait let time run on
     m.attachHost(nullptr);
 }
 

@@ -1,16 +1,21 @@
 // Start-up, termination, the error report and the command tail.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "machine/machine.h"
+#include "machine/scan_codes.h"
 #include "runtime/messages.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"
+#include "support/keys.h"
 #include "support/program.h"
 #include "support/sjis.h"
 
+using testing_support::key;
 using testing_support::ProgramRun;
 using testing_support::runProgram;
 using testing_support::sjis;
@@ -182,6 +187,42 @@ TEST(ErrorReport, KeysTypedBeforeThePromptAreDiscarded) {
     EXPECT_EQ(host.waits, 1);
     EXPECT_TRUE(m.keyboard.empty());
     EXPECT_EQ(run.result.exitCode, 0);
+}
+
+// The prompt waits for a key: SHIFT, CTRL and the lock keys alone are no
+// key, nor is CTRL+S; a function key is one.
+TEST(ErrorReport, ThePromptWaitsForARealKey) {
+    namespace scan = machine::scan;
+    struct Case {
+        const char* what;
+        std::vector<machine::KeyPress> presses;  // one each time the machine waits
+    };
+    const Case cases[] = {
+        {"SHIFT", {key(scan::SHIFT, true), key(scan::A)}},
+        {"CTRL", {key(scan::CTRL, false, true), key(scan::A)}},
+        {"GRPH, CAPS, KANA", {key(scan::GRPH, false, false, true), key(scan::CAPS), key(scan::KANA), key(scan::A)}},
+        {"CTRL+S", {key(scan::S, false, true), key(scan::A)}},
+        {"f1", {key(scan::F1)}},
+        {"CTRL+C", {key(scan::C, false, true)}},
+    };
+    for (const Case& c : cases) {
+        struct PressingHost : testing_support::QuietHost {
+            std::vector<machine::KeyPress> presses;
+            std::size_t waits = 0;
+            bool waitForInput(machine::Machine& m, std::int64_t) override {
+                if (waits >= presses.size()) return false;
+                m.pressKey(presses[waits++]);
+                return true;
+            }
+        } host;
+        host.presses = c.presses;
+        machine::Machine m;
+        m.attachHost(&host);
+        const ProgramRun run = runProgram(m, [] { rt::raiseRuntimeErrorAt(7, SOMEWHERE); });
+        m.attachHost(nullptr);
+        EXPECT_EQ(host.waits, c.presses.size()) << c.what;
+        EXPECT_EQ(run.result.exitCode, 0) << c.what;
+    }
 }
 
 TEST(ErrorReport, NumberWithoutEntryUsesTheUndefinedText) {
