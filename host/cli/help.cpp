@@ -1,9 +1,55 @@
 #include "host/cli/help.h"
 
+#include <string_view>
+
+#include "host/cli/options.h"
+
 namespace host {
+namespace {
+
+constexpr std::size_t HELP_COLUMN = 25;  // where an option's text starts
+constexpr std::size_t HELP_WIDTH = 78;
+
+// The options from the option table, each with its text wrapped beside it.
+std::string optionLines() {
+    std::string out;
+    for (const OptionInfo& option : optionTable()) {
+        if (option.alias) continue;
+        std::string line = "  --";
+        line += option.name;
+        if (!option.valueName.empty()) {
+            line += '=';
+            line += option.valueName;
+        }
+        if (line.size() + 1 > HELP_COLUMN) {
+            out += line + "\n";
+            line.clear();
+        }
+        line.resize(HELP_COLUMN, ' ');
+        std::string_view words = option.help;
+        bool lineHasWord = false;
+        while (!words.empty()) {
+            const std::size_t space = words.find(' ');
+            const std::string_view word = words.substr(0, space);
+            words = space == std::string_view::npos ? std::string_view() : words.substr(space + 1);
+            if (lineHasWord && line.size() + 1 + word.size() > HELP_WIDTH) {
+                out += line + "\n";
+                line.assign(HELP_COLUMN, ' ');
+                lineHasWord = false;
+            }
+            if (lineHasWord) line += ' ';
+            line += word;
+            lineHasWord = true;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+}  // namespace
 
 std::string helpText() {
-    return R"(Usage: crawlers [OPTIONS] [COUNT]
+    std::string text = R"(Usage: crawlers [OPTIONS] [COUNT]
 
 Chains of circle outlines crawl over a black 640 x 400 screen until a key,
 the STOP key or a three-minute limit ends the run. COUNT is the number of
@@ -11,35 +57,9 @@ crawlers (default 8, at most 727); it is read as the original read its
 command line, so "crawlers 2.5" gives 2 and "crawlers &H10" gives 16.
 
 Options:
-  --display=window|terminal|headless
-                         where to show the picture (default: a window when a
-                         display is available, else the terminal)
-  --speed=normal|max|FACTOR
-                         normal keeps the original machine's pace, max runs
-                         as fast as possible, a FACTOR such as 2 or 0.5
-                         multiplies the normal speed
-  --clock=HH:MM:SS.CC    the time of day the run starts at (seed and time
-                         limit follow it)
-  --keys=SPEC            scripted key presses, a comma-separated list of
-                         AT:KEY; AT is a frame number or @SECONDS of emulated
-                         time, KEY a character or ESC, RETURN, SPACE, TAB, BS,
-                         STOP, HELP, HOME, INS, DEL, ROLLUP, ROLLDOWN, UP,
-                         DOWN, LEFT, RIGHT, F1..F10, optionally after CTRL+,
-                         SHIFT+, GRPH+   (e.g. --keys=100:STOP,20:CTRL+S)
-  --trace=FILE           write placement, colours and every crawler step
-                         to FILE as comma-separated lines
-  --screenshot=FILE      write the picture after the last frame as a PNG
-  --aspect=4:3|square    4:3 shows the pixels 1.2 times as tall as wide, as
-                         on the original monitor (default); square does not
-  --scale=N              the window's first size, N times 640 pixels wide
-  --fullscreen           start in full screen (Alt+Enter or F11 toggles)
-  --colours=16|8         16 colours, or the 8-colour display
-  --terminal-graphics=auto|kitty|sixel|text
-                         how the terminal shows the picture (default: ask
-                         the terminal)
-  --help                 show this help and exit
-  --version              show the version and exit
-
+)";
+    text += optionLines();
+    text += R"(
 Keys (window and terminal):
   any key ends the run; CTRL+S pauses until the next key.
   STOP = Pause/Break or F12, HELP = End, HOME/CLR = Home, ROLL UP = Page Up,
@@ -52,6 +72,7 @@ Exit status: 0 after a normal end and after a run-time error report,
 command line, 128 + N after signal N (SIGINT, SIGTERM, SIGHUP) in the
 terminal, 255 when no display could be opened.
 )";
+    return text;
 }
 
 // The version is the project version, handed in by the build.

@@ -60,6 +60,146 @@ std::optional<std::int64_t> parseClock(const std::string& text) {
     return cs * 10'000'000LL;
 }
 
+namespace {
+
+// Reads one value into the options; an empty answer means good, else the
+// accepted values, for the message.
+using ApplyValue = std::string (*)(Options& o, const std::string& value);
+
+std::string applyDisplay(Options& o, const std::string& v) {
+    if (v == "window") o.display = DisplayKind::Window;
+    else if (v == "terminal") o.display = DisplayKind::Terminal;
+    else if (v == "headless") o.display = DisplayKind::Headless;
+    else return "window, terminal or headless";
+    return {};
+}
+
+std::string applySpeed(Options& o, const std::string& v) {
+    if (v == "normal") {
+        o.speed = SpeedMode::Normal;
+        return {};
+    }
+    if (v == "max") {
+        o.speed = SpeedMode::Max;
+        return {};
+    }
+    char* end = nullptr;
+    const double f = std::strtod(v.c_str(), &end);
+    if (v.empty() || *end != '\0' || !std::isfinite(f) || f <= 0.0 || f > 1000.0) {
+        return "normal, max or a factor such as 2 or 0.5";
+    }
+    o.speed = SpeedMode::Factor;
+    o.speedFactor = f;
+    return {};
+}
+
+std::string applyClock(Options& o, const std::string& v) {
+    o.clockOfDayNs = parseClock(v);
+    return o.clockOfDayNs ? std::string() : "HH:MM:SS.CC, e.g. 12:34:56.50";
+}
+
+std::string applyKeys(Options& o, const std::string& v) {
+    o.keys = v;  // the key script checks it
+    return {};
+}
+
+std::string applyFileName(std::string& field, const std::string& v) {
+    if (v.empty()) return "a file name";
+    field = v;
+    return {};
+}
+std::string applyTrace(Options& o, const std::string& v) { return applyFileName(o.tracePath, v); }
+std::string applyScreenshot(Options& o, const std::string& v) { return applyFileName(o.screenshotPath, v); }
+
+std::string applyAspect(Options& o, const std::string& v) {
+    if (v == "4:3") o.aspect = Aspect::FourThree;
+    else if (v == "square") o.aspect = Aspect::Square;
+    else return "4:3 or square";
+    return {};
+}
+
+std::string applyScale(Options& o, const std::string& v) {
+    long n = 0;
+    if (!parseInt(v, 1, 16, n)) return "a whole number from 1 to 16";
+    o.scale = static_cast<int>(n);
+    return {};
+}
+
+std::string applyColours(Options& o, const std::string& v) {
+    if (v == "16") o.colours = 16;
+    else if (v == "8") o.colours = 8;
+    else return "16 or 8";
+    return {};
+}
+
+std::string applyTerminalGraphics(Options& o, const std::string& v) {
+    if (v == "auto") o.terminalGraphics = TerminalGraphics::Auto;
+    else if (v == "kitty") o.terminalGraphics = TerminalGraphics::Kitty;
+    else if (v == "sixel") o.terminalGraphics = TerminalGraphics::Sixel;
+    else if (v == "text") o.terminalGraphics = TerminalGraphics::Text;
+    else return "auto, kitty, sixel or text";
+    return {};
+}
+
+std::string applyFullscreen(Options& o, const std::string&) {
+    o.fullscreen = true;
+    return {};
+}
+std::string applyHelp(Options& o, const std::string&) {
+    o.help = true;
+    return {};
+}
+std::string applyVersion(Options& o, const std::string&) {
+    o.version = true;
+    return {};
+}
+
+struct OptionEntry {
+    OptionInfo info;
+    ApplyValue apply;
+};
+
+// Every option, once: parsing, --help and the documentation checks read
+// this table. A flag has no value name.
+const OptionEntry OPTION_TABLE[] = {
+    {{"display", "window|terminal|headless",
+      "where to show the picture (default: a window when a display is available, else the terminal)"},
+     applyDisplay},
+    {{"speed", "normal|max|FACTOR",
+      "normal keeps the original machine's pace, max runs as fast as possible, a FACTOR such as 2 or 0.5 "
+      "multiplies the normal speed"},
+     applySpeed},
+    {{"clock", "HH:MM:SS.CC", "the time of day the run starts at (seed and time limit follow it)"}, applyClock},
+    {{"keys", "SPEC",
+      "scripted key presses, a comma-separated list of AT:KEY; AT is a frame number or @SECONDS of emulated "
+      "time, KEY a character or ESC, RETURN, SPACE, TAB, BS, STOP, HELP, HOME, INS, DEL, ROLLUP, ROLLDOWN, UP, "
+      "DOWN, LEFT, RIGHT, F1..F10, COPY, XFER, NFER, CAPS, KANA, GRPH, CTRL, SHIFT, optionally after CTRL+, "
+      "SHIFT+, GRPH+ (e.g. --keys=100:STOP,20:CTRL+S)"},
+     applyKeys},
+    {{"trace", "FILE", "write placement, colours and every crawler step to FILE as comma-separated lines"},
+     applyTrace},
+    {{"screenshot", "FILE", "write the picture after the last frame as a PNG"}, applyScreenshot},
+    {{"aspect", "4:3|square",
+      "4:3 shows the pixels 1.2 times as tall as wide, as on the original monitor (default); square does not"},
+     applyAspect},
+    {{"scale", "N", "the window's first size, N times 640 pixels wide"}, applyScale},
+    {{"fullscreen", "", "start in full screen (Alt+Enter or F11 toggles)"}, applyFullscreen},
+    {{"colours", "16|8", "16 colours, or the 8-colour display (also --colors)"}, applyColours},
+    {{"colors", "16|8", "", true}, applyColours},
+    {{"terminal-graphics", "auto|kitty|sixel|text", "how the terminal shows the picture (default: ask the terminal)"},
+     applyTerminalGraphics},
+    {{"help", "", "show this help and exit"}, applyHelp},
+    {{"version", "", "show the version and exit"}, applyVersion},
+};
+
+}  // namespace
+
+std::vector<OptionInfo> optionTable() {
+    std::vector<OptionInfo> infos;
+    for (const OptionEntry& e : OPTION_TABLE) infos.push_back(e.info);
+    return infos;
+}
+
 ParseResult parseOptions(const std::vector<std::string>& arguments) {
     ParseResult result;
     Options& o = result.options;
@@ -83,78 +223,22 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
         const bool hasValue = eq != std::string::npos;
         std::string value = hasValue ? arg.substr(eq + 1) : std::string();
 
-        auto isFlag = [&](const char* n) { return name == n; };
-        if (isFlag("help") || isFlag("version") || isFlag("fullscreen")) {
-            if (hasValue) return fail("option '--" + name + "' takes no value");
-            if (name == "help") o.help = true;
-            if (name == "version") o.version = true;
-            if (name == "fullscreen") o.fullscreen = true;
-            continue;
+        const OptionEntry* entry = nullptr;
+        for (const OptionEntry& e : OPTION_TABLE) {
+            if (e.info.name == name) entry = &e;
         }
-        static const char* const WITH_VALUE[] = {"display", "speed",  "clock", "keys",    "trace",
-                                                 "screenshot", "aspect", "scale", "colours", "colors",
-                                                 "terminal-graphics"};
-        bool known = false;
-        for (const char* n : WITH_VALUE) known = known || name == n;
-        if (!known) return fail("unknown option '--" + name + "'");
-        if (!hasValue) {
+        if (!entry) return fail("unknown option '--" + name + "'");
+        if (entry->info.valueName.empty()) {
+            if (hasValue) return fail("option '--" + name + "' takes no value");
+        } else if (!hasValue) {
             if (i + 1 >= arguments.size()) return fail("option '--" + name + "' needs a value");
             value = arguments[++i];
         }
-        const std::string bad = "invalid value '" + value + "' for '--" + name + "'";
-
-        if (name == "display") {
-            if (value == "window") o.display = DisplayKind::Window;
-            else if (value == "terminal") o.display = DisplayKind::Terminal;
-            else if (value == "headless") o.display = DisplayKind::Headless;
-            else return fail(bad + " (window, terminal or headless)");
-        } else if (name == "speed") {
-            if (value == "normal") {
-                o.speed = SpeedMode::Normal;
-            } else if (value == "max") {
-                o.speed = SpeedMode::Max;
-            } else {
-                char* end = nullptr;
-                const double f = std::strtod(value.c_str(), &end);
-                if (value.empty() || *end != '\0' || !std::isfinite(f) || f <= 0.0 || f > 1000.0) {
-                    return fail(bad + " (normal, max or a factor such as 2 or 0.5)");
-                }
-                o.speed = SpeedMode::Factor;
-                o.speedFactor = f;
-            }
-        } else if (name == "clock") {
-            o.clockOfDayNs = parseClock(value);
-            if (!o.clockOfDayNs) return fail(bad + " (HH:MM:SS.CC, e.g. 12:34:56.50)");
-        } else if (name == "keys") {
-            o.keys = value;
-        } else if (name == "trace") {
-            if (value.empty()) return fail(bad + " (a file name)");
-            o.tracePath = value;
-        } else if (name == "screenshot") {
-            if (value.empty()) return fail(bad + " (a file name)");
-            o.screenshotPath = value;
-        } else if (name == "aspect") {
-            if (value == "4:3") o.aspect = Aspect::FourThree;
-            else if (value == "square") o.aspect = Aspect::Square;
-            else return fail(bad + " (4:3 or square)");
-        } else if (name == "scale") {
-            long v = 0;
-            if (!parseInt(value, 1, 16, v)) return fail(bad + " (a whole number from 1 to 16)");
-            o.scale = static_cast<int>(v);
-        } else if (name == "colours" || name == "colors") {
-            if (value == "16") o.colours = 16;
-            else if (value == "8") o.colours = 8;
-            else return fail(bad + " (16 or 8)");
-        } else if (name == "terminal-graphics") {
-            if (value == "auto") o.terminalGraphics = TerminalGraphics::Auto;
-            else if (value == "kitty") o.terminalGraphics = TerminalGraphics::Kitty;
-            else if (value == "sixel") o.terminalGraphics = TerminalGraphics::Sixel;
-            else if (value == "text") o.terminalGraphics = TerminalGraphics::Text;
-            else return fail(bad + " (auto, kitty, sixel or text)");
+        if (const std::string accepted = entry->apply(o, value); !accepted.empty()) {
+            return fail("invalid value '" + value + "' for '--" + name + "' (" + accepted + ")");
         }
     }
     return result;
 }
-
 
 }  // namespace host

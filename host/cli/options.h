@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/picture/aspect.h"
@@ -37,6 +38,17 @@ struct ParseResult {
     Options options;
     std::string error;  // empty when the command line is good
 };
+
+// One option as --help and the documents show it.
+struct OptionInfo {
+    std::string_view name;       // without the leading "--"
+    std::string_view valueName;  // empty for a flag
+    std::string_view help;       // one paragraph; empty for an alias
+    bool alias = false;          // another spelling of the option before it
+};
+
+// Every option the command line takes, in --help order.
+std::vector<OptionInfo> optionTable();
 
 ParseResult parseOptions(const std::vector<std::string>& arguments);
 
