@@ -75,4 +75,10 @@ std::optional<std::uint8_t> scanForKeyName(std::string_view name) {
     return std::nullopt;
 }
 
+std::vector<std::string_view> keyNames() {
+    std::vector<std::string_view> names;
+    for (const auto& entry : KEY_NAMES) names.push_back(entry.first);
+    return names;
+}
+
 }  // namespace host

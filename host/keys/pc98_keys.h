@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "machine/keyboard.h"
 #include "machine/scan_codes.h"
@@ -21,5 +22,8 @@ std::optional<machine::KeyPress> keyForCharacter(char32_t ch);
 // ROLLUP, ROLLDOWN, STOP, COPY, GRPH, CTRL, SHIFT, CAPS, KANA, XFER, NFER.
 // Names are upper case.
 std::optional<std::uint8_t> scanForKeyName(std::string_view name);
+
+// Every key name scanForKeyName knows, in table order.
+std::vector<std::string_view> keyNames();
 
 }  // namespace host
