@@ -2,6 +2,7 @@
 
 #include "app/crawler_observer.h"
 #include "app/random_int.h"
+#include "runtime/error_codes.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"
 #include "runtime/statement_hook.h"
@@ -10,18 +11,15 @@ namespace app {
 
 namespace {
 
-constexpr std::uint16_t ERROR_OUT_OF_MEMORY = 7;
-constexpr std::uint16_t ERROR_INDEX_RANGE = 9;
-
 // One zero-filled table of rows 0..crawlerCount with `columns` elements per
 // row, or the run-time error that refuses it.
 template <typename Element>
 Element* createTable(std::int16_t crawlerCount, int columns, std::source_location where) {
-    if (crawlerCount < 0) rt::raiseRuntimeError(ERROR_INDEX_RANGE, where);
+    if (crawlerCount < 0) rt::raiseRuntimeError(rt::ERROR_INDEX_RANGE, where);
     const std::size_t bytes = (static_cast<std::size_t>(crawlerCount) + 1) * columns * sizeof(Element);
-    if (bytes > MAX_TABLE_BYTES) rt::raiseRuntimeError(ERROR_INDEX_RANGE, where);
+    if (bytes > MAX_TABLE_BYTES) rt::raiseRuntimeError(rt::ERROR_INDEX_RANGE, where);
     void* block = rt::session().tables.allocate(bytes);
-    if (block == nullptr) rt::raiseRuntimeError(ERROR_OUT_OF_MEMORY, where);
+    if (block == nullptr) rt::raiseRuntimeError(rt::ERROR_OUT_OF_MEMORY, where);
     return static_cast<Element*>(block);
 }
 

@@ -1,3 +1,4 @@
+#include "runtime/error_codes.h"
 #include "runtime/events.h"
 
 #include "runtime/host_service.h"
@@ -70,7 +71,7 @@ void deliverNextEvent(EventState& e) {
     const std::uint8_t event = takeFromQueue(e);
     EventRecord& record = e.eventTable[event];
     record.state = static_cast<std::uint8_t>((record.state & ~EVENT_OCCURRED) | EVENT_SUSPENDED);
-    if (e.handlerDepth >= HANDLER_FRAMES) raiseRuntimeError(0x9007);
+    if (e.handlerDepth >= HANDLER_FRAMES) raiseRuntimeError(FATAL_STACK_OVERFLOW);
     const int depth = e.handlerDepth;
     e.handlerFrames[e.handlerDepth++] = event;
     if (record.handler != nullptr) record.handler();
@@ -125,7 +126,7 @@ void noteOccurrence(std::int16_t event) {
 }
 
 void setEventHandler(std::int16_t event, EventHandler handler, std::source_location where) {
-    if (!isTrappableEvent(event)) raiseRuntimeError(5, where);
+    if (!isTrappableEvent(event)) raiseRuntimeError(ERROR_ILLEGAL_ARGUMENT, where);
     EventState& e = events();
     EventRecord& record = e.eventTable[event];
     record.handler = handler;
@@ -133,14 +134,14 @@ void setEventHandler(std::int16_t event, EventHandler handler, std::source_locat
 }
 
 void enableEvent(std::int16_t event, std::source_location where) {
-    if (event != 0 && !isTrappableEvent(event)) raiseRuntimeError(5, where);
+    if (event != 0 && !isTrappableEvent(event)) raiseRuntimeError(ERROR_ILLEGAL_ARGUMENT, where);
     EventState& e = events();
     if (event != 0) return enableOne(e, static_cast<std::uint8_t>(event));
     for (int n = KEY_EVENT_COUNT; n >= 1; --n) enableOne(e, static_cast<std::uint8_t>(n));
 }
 
 void disableEvent(std::int16_t event, std::source_location where) {
-    if (event != 0 && !isTrappableEvent(event)) raiseRuntimeError(5, where);
+    if (event != 0 && !isTrappableEvent(event)) raiseRuntimeError(ERROR_ILLEGAL_ARGUMENT, where);
     EventState& e = events();
     if (event != 0) return disableOne(e, static_cast<std::uint8_t>(event));
     for (int n = KEY_EVENT_COUNT; n >= 1; --n) disableOne(e, static_cast<std::uint8_t>(n));
@@ -148,7 +149,7 @@ void disableEvent(std::int16_t event, std::source_location where) {
 
 void returnFromHandler(std::source_location where) {
     EventState& e = events();
-    if (e.handlerDepth == 0) raiseRuntimeError(3, where);
+    if (e.handlerDepth == 0) raiseRuntimeError(ERROR_NO_HANDLER_ACTIVE, where);
     endHandlerFrame(e);
 }
 

@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "compat/source_location.h"
+#include "runtime/error_codes.h"
 #include "runtime/text.h"
 
 #if defined(__SSE__)
@@ -29,12 +30,6 @@ inline constexpr std::uint32_t RANDOM_START_STATE = 327680;   // 0x050000
 inline constexpr std::uint32_t RANDOM_MULTIPLIER = 16598013;  // 0xFD43FD
 inline constexpr std::uint32_t RANDOM_INCREMENT = 12820163;   // 0xC39EC3
 inline constexpr std::uint32_t RANDOM_STATE_MASK = 0xFFFFFF;  // 24 bits
-
-inline constexpr std::uint16_t ERROR_SYNTAX = 2;
-inline constexpr std::uint16_t ERROR_ILLEGAL_ARGUMENT = 5;
-inline constexpr std::uint16_t ERROR_OVERFLOW = 6;
-inline constexpr std::uint16_t ERROR_DIVISION_BY_ZERO = 11;
-inline constexpr std::uint16_t ERROR_TYPE_MISMATCH = 13;
 
 struct NumberState {
     std::uint32_t randomState = RANDOM_START_STATE;  // 24 bits

@@ -1,3 +1,4 @@
+#include "runtime/error_codes.h"
 #include "runtime/screen.h"
 
 #include <cmath>
@@ -228,19 +229,19 @@ int paletteSize() { return session().screen.paletteSize; }
 void openGraphicsScreen(std::int16_t mode, std::source_location where) {
     firstUseSetUp();
     // Mode 0 is the screen initScreen already set up: nothing changes.
-    if (mode != 0) raiseRuntimeError(5, where);
+    if (mode != 0) raiseRuntimeError(ERROR_ILLEGAL_ARGUMENT, where);
 }
 
 void clearScreen(std::int16_t what, std::source_location where) {
     firstUseSetUp();
-    if (what < -1 || what > 2) raiseRuntimeError(5, where);
+    if (what < -1 || what > 2) raiseRuntimeError(ERROR_ILLEGAL_ARGUMENT, where);
     if (what != 1) clearText();
     if (what != 2) clearGraphics();
 }
 
 void setForegroundColour(std::int16_t colour, std::source_location where) {
     firstUseSetUp();
-    if (colour < 0 || colour > 31) raiseRuntimeError(5, where);
+    if (colour < 0 || colour > 31) raiseRuntimeError(ERROR_ILLEGAL_ARGUMENT, where);
     ScreenState& s = session().screen;
     s.foreground = colour;
     s.drawingColour = reducedColour(colour);
@@ -262,12 +263,12 @@ void drawCircle(std::int16_t x, std::int16_t y, float radius, std::int16_t colou
     Session& session = rt::session();
     ScreenState& s = session.screen;
     if (!s.firstUseDone) [[unlikely]] return drawFirstCircle(x, y, radius, colour, where);
-    if (colour < -1 || std::signbit(radius)) [[unlikely]] raiseRuntimeError(5, where);
+    if (colour < -1 || std::signbit(radius)) [[unlikely]] raiseRuntimeError(ERROR_ILLEGAL_ARGUMENT, where);
     // Round to nearest, ties to even (the default rounding mode). The radius
     // is not negative here, so below 2^23 adding and taking away 2^23 leaves
     // the rounding to the hardware; from there up every single is whole.
     const float r = radius < 0x1p23f ? (radius + 0x1p23f) - 0x1p23f : radius;
-    if (r > 32767.0f) [[unlikely]] raiseRuntimeError(6, where);
+    if (r > 32767.0f) [[unlikely]] raiseRuntimeError(ERROR_OVERFLOW, where);
     s.drawingColour = reducedColour(s, colour == -1 ? s.foreground : colour);
 
     machine::GraphicsRegisters& regs = session.machine.graphics.registers;

@@ -1,3 +1,4 @@
+#include "runtime/error_codes.h"
 #include "runtime/startup.h"
 
 #include <cstdio>
@@ -29,8 +30,8 @@ void writeText(const Text& text) {
     for (char ch : text) currentMachine().consoleOutput(static_cast<std::uint8_t>(ch));
 }
 
-void divideErrorTrap(machine::Machine&) { raiseRuntimeError(11); }
-void overflowTrap(machine::Machine&) { raiseRuntimeError(6); }
+void divideErrorTrap(machine::Machine&) { raiseRuntimeError(ERROR_DIVISION_BY_ZERO); }
+void overflowTrap(machine::Machine&) { raiseRuntimeError(ERROR_OVERFLOW); }
 // The program opens no files, so a critical error can only come from a
 // device it does not use: fail the call and go on.
 void criticalErrorTrap(machine::Machine&) {}
@@ -65,7 +66,7 @@ void errorPause() {
     machine::Machine& m = s.machine;
     const bool reentered = s.startup.terminating;
     s.startup.terminating = true;
-    if (!reentered && s.startup.runtimeErrorCode < 0x9800) {
+    if (!reentered && s.startup.runtimeErrorCode < STARTUP_FIRST_CODE) {
         errorPause();
     }
     // A start-up failure skips the ordinary restore steps; undo what the
@@ -102,7 +103,7 @@ void hex4(Text& out, std::uint16_t value) {
 
 void checkMemory(machine::DosError error) {
     if (error == machine::DosError::None) return;
-    startUpFailure(error == machine::DosError::MemoryChainDestroyed ? 0x9803 : 0x9804);
+    startUpFailure(error == machine::DosError::MemoryChainDestroyed ? STARTUP_MEMORY_CHAIN_DESTROYED : STARTUP_HEAP_INVALID);
 }
 
 void runStartUp(MainRoutine mainRoutine) {
@@ -118,7 +119,7 @@ void runStartUp(MainRoutine mainRoutine) {
     // 3. The real-number support keeps no working stack here.
 
     // 4. Version 2.10 or later.
-    if (version.major == 2 && version.minor < 10) startUpFailure(0x9800);
+    if (version.major == 2 && version.minor < 10) startUpFailure(STARTUP_DOS_TOO_OLD);
 
     // 5. Error traps.
     s.startup.savedDivideError = m.vectors.get(machine::VECTOR_DIVIDE_ERROR);
@@ -135,7 +136,7 @@ void runStartUp(MainRoutine mainRoutine) {
     initKeyboard();
 
     // 7. The heap lies between the end of the stack and the end of the data area.
-    if (STATIC_DATA_BYTES + STACK_BYTES > DATA_AREA_BYTES) startUpFailure(0x9802);
+    if (STATIC_DATA_BYTES + STACK_BYTES > DATA_AREA_BYTES) startUpFailure(STARTUP_NO_MEMORY);
     const std::uint32_t heapBytes = DATA_AREA_BYTES - STATIC_DATA_BYTES - STACK_BYTES;
 
     // 8. Everything else MS-DOS offers becomes the table storage.
@@ -154,13 +155,13 @@ void runStartUp(MainRoutine mainRoutine) {
     m.setCtrlBreakChecking(false);
 
     // 10. String space.
-    if (heapBytes < STRING_SPACE_BYTES) raiseRuntimeError(7);
+    if (heapBytes < STRING_SPACE_BYTES) raiseRuntimeError(ERROR_OUT_OF_MEMORY);
 
     // 11. Empty event trap.
     resetEvents();
 
     // 12. The main routine's frame.
-    if (STACK_BYTES < MAIN_FRAME_BYTES) startUpFailure(0x9007);
+    if (STACK_BYTES < MAIN_FRAME_BYTES) startUpFailure(FATAL_STACK_OVERFLOW);
 
     // 13. The main routine ends the program itself; one that returns ends it
     // in order.
@@ -211,7 +212,7 @@ Text errorReport(std::uint16_t code, CodeLocation location) {
     const Text lineEnd = messageText(MESSAGE_LINE_END);
     Text out = lineEnd;
     out += messageText(messageKeyOf(code));
-    if (code < 0x9800) {
+    if (code < STARTUP_FIRST_CODE) {
         out += lineEnd;
         out += messageText(MESSAGE_MODULE);
         out += MODULE_NAME;

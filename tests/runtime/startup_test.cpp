@@ -8,6 +8,7 @@
 
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
+#include "runtime/error_codes.h"
 #include "runtime/messages.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"
@@ -300,5 +301,20 @@ TEST(CommandTail, PreparesTheTextAsTheProgramReadsIt) {
         rt::Text tail;
         runProgram(m, [&] { tail = rt::commandTail(); });
         EXPECT_EQ(tail, expected) << '"' << raw << '"';
+    }
+}
+
+// Every code the program can raise reports a text of its own, except error 3,
+// which the table leaves to the undefined-error text.
+TEST(ErrorReport, EveryRaisedCodeHasAMessage) {
+    for (const std::uint16_t code : rt::RAISED_CODES) {
+        const std::uint16_t key = rt::messageKeyOf(code);
+        if (code == rt::ERROR_NO_HANDLER_ACTIVE) {
+            EXPECT_FALSE(rt::hasMessage(key));
+            EXPECT_EQ(rt::messageText(key), rt::messageText(rt::MESSAGE_UNDEFINED_ERROR));
+        } else {
+            EXPECT_TRUE(rt::hasMessage(key)) << std::hex << code;
+            EXPECT_FALSE(rt::messageText(key).empty()) << std::hex << code;
+        }
     }
 }
