@@ -18,6 +18,7 @@
 #include "host/script/key_script.h"
 #include "host/cli/options.h"
 #include "host/terminal/terminal.h"
+#include "host/script/screenshot.h"
 #include "host/script/trace.h"
 #include "host/window/window.h"
 #include "machine/machine.h"
@@ -74,7 +75,13 @@ int runMain(const std::vector<std::string>& arguments) {
     TraceWriter trace;
     if (std::string traceError; !options.tracePath.empty() && !trace.open(options.tracePath, traceError)) {
         std::fprintf(stderr, "crawlers: %s\n", traceError.c_str());
-        return 2;
+        return 1;
+    }
+    // Found now rather than after a three-minute run.
+    if (std::string screenshotError;
+        !options.screenshotPath.empty() && !canCreateFile(options.screenshotPath, screenshotError)) {
+        std::fprintf(stderr, "crawlers: %s\n", screenshotError.c_str());
+        return 1;
     }
 
     machine::MachineConfig config;

@@ -70,8 +70,14 @@ for args in "--bogus" "--speed=fast" "--clock=25:00" "--keys=x:STOP" "--colours=
   [ -s "$dir/out" ] && fail "'$args' wrote to standard output"
 done
 # An output file that cannot be written is a failure, said on standard error.
-run --keys=3:STOP --screenshot="$dir/missing/x.png" >/dev/null 2>"$dir/err"; rc=$?
-[ "$rc" -eq 1 ] && [ -s "$dir/err" ] || fail "unwritable screenshot: exit code $rc"
+# Both are found before the run starts: no trace line, no run.
+for output in "--screenshot=$dir/missing/x.png" "--trace=$dir/missing/t.csv"; do
+  run --keys=3:STOP "$output" >"$dir/out" 2>"$dir/err"; rc=$?
+  [ "$rc" -eq 1 ] && [ -s "$dir/err" ] || fail "unwritable $output: exit code $rc"
+  [ -s "$dir/out" ] && fail "unwritable $output: the run started"
+done
+run --screenshot="$dir/missing/x.png" --trace="$dir/t2.csv" >/dev/null 2>&1
+[ -s "$dir/t2.csv" ] && grep -q '^place' "$dir/t2.csv" && fail "unwritable screenshot: the run started anyway"
 run --keys=3:STOP --screenshot="$dir/s.png" >/dev/null; rc=$?
 [ "$rc" -eq 0 ] && [ "$(head -c 8 "$dir/s.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "screenshot PNG"
 
