@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/crawler_state.h"
+#include "runtime/current_scope.h"
 
 namespace app {
 
@@ -31,17 +32,10 @@ inline CrawlerObserver* crawlerObserver() { return detail::currentCrawlerObserve
 inline void setCrawlerObserver(CrawlerObserver* observer) { detail::currentCrawlerObserver = observer; }
 
 // Sets an observer for its lifetime and puts the previous one back.
-class CrawlerObserverScope {
+class CrawlerObserverScope : public rt::CurrentScope<CrawlerObserver> {
 public:
-    explicit CrawlerObserverScope(CrawlerObserver& observer) : previous_(crawlerObserver()) {
-        setCrawlerObserver(&observer);
-    }
-    ~CrawlerObserverScope() { setCrawlerObserver(previous_); }
-    CrawlerObserverScope(const CrawlerObserverScope&) = delete;
-    CrawlerObserverScope& operator=(const CrawlerObserverScope&) = delete;
-
-private:
-    CrawlerObserver* previous_;
+    explicit CrawlerObserverScope(CrawlerObserver& observer)
+        : CurrentScope(detail::currentCrawlerObserver, observer) {}
 };
 
 }  // namespace app

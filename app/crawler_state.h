@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "compat/source_location.h"
+#include "runtime/current_scope.h"
 
 namespace app {
 
@@ -51,17 +52,9 @@ inline CrawlerState& crawlerState() { return *detail::currentCrawlerState; }
 
 // Makes a fresh, all-zero crawler state current for its lifetime. It is
 // left by unwinding too, when the program ends from inside the scope.
-class CrawlerStateScope {
+class CrawlerStateScope : public rt::OwnedCurrentScope<CrawlerState> {
 public:
-    CrawlerStateScope() : previous_(detail::currentCrawlerState) { detail::currentCrawlerState = &state_; }
-    ~CrawlerStateScope() { detail::currentCrawlerState = previous_; }
-    CrawlerStateScope(const CrawlerStateScope&) = delete;
-    CrawlerStateScope& operator=(const CrawlerStateScope&) = delete;
-    CrawlerState& get() { return state_; }
-
-private:
-    CrawlerState state_;
-    CrawlerState* previous_;
+    CrawlerStateScope() : OwnedCurrentScope(detail::currentCrawlerState) {}
 };
 
 // Creates the five tables for rows 0..crawlerCount, zero-filled, in the order

@@ -3,6 +3,7 @@
 #include "app/crawler_observer.h"
 #include "app/crawler_state.h"
 #include "app/crawler_step.h"
+#include "runtime/current_scope.h"
 #include "runtime/events.h"
 #include "runtime/host_service.h"
 #include "runtime/numbers.h"
@@ -18,16 +19,9 @@ DriverState* currentDriver = nullptr;
 
 // Keeps the current-state pointer right however the run ends (the end of the
 // program unwinds through here).
-class DriverScope {
+class DriverScope : public rt::OwnedCurrentScope<DriverState> {
 public:
-    DriverScope() : previous_(currentDriver) { currentDriver = &state_; }
-    ~DriverScope() { currentDriver = previous_; }
-    DriverScope(const DriverScope&) = delete;
-    DriverScope& operator=(const DriverScope&) = delete;
-
-private:
-    DriverState state_;
-    DriverState* previous_;
+    DriverScope() : OwnedCurrentScope(currentDriver) {}
 };
 
 // Scripted keys for the frame are pressed, and the trace learns the frame,

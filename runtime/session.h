@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "machine/machine.h"
+#include "runtime/current_scope.h"
 #include "runtime/events.h"
 #include "runtime/keyboard.h"
 #include "runtime/memory.h"
@@ -62,19 +63,9 @@ inline bool hasSession() { return detail::currentSession != nullptr; }
 
 // Makes a fresh session current for its lifetime (tests use it to reach a
 // service without running the whole start-up).
-class SessionScope {
+class SessionScope : public OwnedCurrentScope<Session> {
 public:
-    explicit SessionScope(machine::Machine& m) : session_(m), previous_(detail::currentSession) {
-        detail::currentSession = &session_;
-    }
-    ~SessionScope() { detail::currentSession = previous_; }
-    SessionScope(const SessionScope&) = delete;
-    SessionScope& operator=(const SessionScope&) = delete;
-    Session& get() { return session_; }
-
-private:
-    Session session_;
-    Session* previous_;
+    explicit SessionScope(machine::Machine& m) : OwnedCurrentScope(detail::currentSession, m) {}
 };
 
 }  // namespace rt
