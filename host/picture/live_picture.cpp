@@ -7,11 +7,7 @@ namespace host {
 
 namespace {
 
-std::array<std::uint32_t, 16> shownColours(const machine::Graphics& g) {
-    std::array<std::uint32_t, 16> colours{};
-    for (int i = 0; i < 16; ++i) colours[static_cast<std::size_t>(i)] = paletteArgb(g.shownColour(i));
-    return colours;
-}
+std::array<std::uint32_t, 16> shownColours(const machine::Graphics& g) { return shownPalette(g); }
 
 }  // namespace
 

@@ -60,8 +60,7 @@ void composeGraphicsRows(const machine::Machine& m, std::span<std::uint32_t> arg
     const std::size_t end = static_cast<std::size_t>(rows.end) * PICTURE_WIDTH;
     const machine::Graphics& g = m.graphics;
     if (m.display.graphicsDisplayed()) {
-        std::uint32_t colours[16];
-        for (int i = 0; i < 16; ++i) colours[i] = paletteArgb(g.shownColour(i));
+        const std::array<std::uint32_t, 16> colours = shownPalette(g);
         const std::uint8_t* page = g.page(g.displayedPage()).data();
         std::uint32_t* out = argb.data();
         for (std::size_t i = begin; i < end; ++i) out[i] = colours[page[i] & 15];
@@ -76,6 +75,21 @@ void composeGraphicsRows(const machine::Machine& m, std::span<std::uint32_t> arg
 std::uint32_t paletteArgb(const machine::PaletteEntry& e) {
     auto level = [](std::uint8_t v) -> std::uint32_t { return (v & 15) * 17u; };
     return 0xFF000000u | level(e.red) << 16 | level(e.green) << 8 | level(e.blue);
+}
+
+std::array<std::uint32_t, 16> shownPalette(const machine::Graphics& graphics) {
+    std::array<std::uint32_t, 16> colours{};
+    for (int i = 0; i < 16; ++i) colours[static_cast<std::size_t>(i)] = paletteArgb(graphics.shownColour(i));
+    return colours;
+}
+
+void argbToRgb(std::span<const std::uint32_t> argb, std::span<std::uint8_t> rgb) {
+    const std::size_t pixels = std::min(argb.size(), rgb.size() / 3);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        rgb[i * 3] = static_cast<std::uint8_t>(argb[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<std::uint8_t>(argb[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<std::uint8_t>(argb[i]);
+    }
 }
 
 void composePicture(const machine::Machine& m, std::span<std::uint32_t> argb) {

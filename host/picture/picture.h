@@ -3,6 +3,7 @@
 // palette, with the text layer over it, as 640 x 400 pixels. Shared by the
 // window, the terminal and the screenshot.
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -23,6 +24,11 @@ void composeGraphics(const machine::Machine& m, std::span<std::uint32_t> argb);
 
 // The colour a palette level triple shows as, 0xFFRRGGBB.
 std::uint32_t paletteArgb(const machine::PaletteEntry& entry);
+// The sixteen colours the graphics show now, as paletteArgb gives them.
+std::array<std::uint32_t, 16> shownPalette(const machine::Graphics& graphics);
+
+// 0xAARRGGBB pixels to R, G, B bytes; `rgb` holds three bytes a pixel.
+void argbToRgb(std::span<const std::uint32_t> argb, std::span<std::uint8_t> rgb);
 
 // Bumped whenever the picture may have changed.
 inline std::uint64_t pictureGeneration(const machine::Machine& m) {

@@ -56,11 +56,7 @@ bool writePng(const std::string& path, std::span<const std::uint32_t> argb, int 
         return false;
     }
     std::vector<png_byte> rgb(static_cast<std::size_t>(width) * height * 3);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
-        rgb[i * 3] = static_cast<png_byte>(argb[i] >> 16);
-        rgb[i * 3 + 1] = static_cast<png_byte>(argb[i] >> 8);
-        rgb[i * 3 + 2] = static_cast<png_byte>(argb[i]);
-    }
+    argbToRgb(argb.first(static_cast<std::size_t>(width) * height), rgb);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file) {
         error = "cannot write " + path + ": " + std::strerror(errno);

@@ -227,8 +227,7 @@ std::string TerminalFrontEnd::encodeFrame(const machine::Machine& machine) {
     }
     composePicture(machine, argb_);
     if (picture_ == TerminalPicture::Kitty) return encodeKittyFrame(argb_, area_);
-    std::uint32_t palette[16];
-    for (int i = 0; i < 16; ++i) palette[i] = paletteArgb(machine.graphics.shownColour(i));
+    const std::array<std::uint32_t, 16> palette = shownPalette(machine.graphics);
     return encodeSixelFrame(indexPicture(argb_, palette), PICTURE_WIDTH, PICTURE_HEIGHT, sixelRow_, sixelColumn_);
 }
 

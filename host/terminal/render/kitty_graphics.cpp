@@ -35,11 +35,7 @@ std::string base64Encode(std::span<const std::uint8_t> bytes) {
 std::string encodeKittyFrame(std::span<const std::uint32_t> argb, const CellArea& area) {
     constexpr std::size_t PIXELS = static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT;
     std::vector<std::uint8_t> rgb(PIXELS * 3);
-    for (std::size_t i = 0; i < PIXELS && i < argb.size(); ++i) {
-        rgb[i * 3] = static_cast<std::uint8_t>(argb[i] >> 16);
-        rgb[i * 3 + 1] = static_cast<std::uint8_t>(argb[i] >> 8);
-        rgb[i * 3 + 2] = static_cast<std::uint8_t>(argb[i]);
-    }
+    argbToRgb(argb, rgb);
     uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
     std::vector<std::uint8_t> packed(packedSize);
     // Level 1: the picture is mostly black, and speed matters more than bytes.

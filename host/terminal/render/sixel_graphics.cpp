@@ -4,6 +4,8 @@
 #include <sixel.h>
 #endif
 
+#include "host/picture/picture.h"
+
 namespace host {
 
 IndexedPicture indexPicture(std::span<const std::uint32_t> argb, std::span<const std::uint32_t> preferred) {
@@ -72,11 +74,7 @@ std::string encodeSixelFrame(const IndexedPicture& picture, int width, int heigh
     if (SIXEL_FAILED(sixel_output_new(&output.output, appendOutput, &body, nullptr))) return {};
     if (SIXEL_FAILED(sixel_dither_new(&dither.dither, colours, nullptr))) return {};
     std::vector<unsigned char> rgb(static_cast<std::size_t>(colours) * 3);
-    for (int i = 0; i < colours; ++i) {
-        rgb[i * 3] = static_cast<unsigned char>(picture.palette[i] >> 16);
-        rgb[i * 3 + 1] = static_cast<unsigned char>(picture.palette[i] >> 8);
-        rgb[i * 3 + 2] = static_cast<unsigned char>(picture.palette[i]);
-    }
+    argbToRgb(picture.palette, rgb);
     sixel_dither_set_palette(dither.dither, rgb.data());
     sixel_dither_set_pixelformat(dither.dither, SIXEL_PIXELFORMAT_PAL8);
     sixel_output_set_encode_policy(output.output, SIXEL_ENCODEPOLICY_FAST);
