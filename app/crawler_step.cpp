@@ -46,16 +46,12 @@ std::int16_t slotAhead(std::int16_t slot, int ahead) {
     return static_cast<std::int16_t>(sum % TRAIL_SLOTS);
 }
 
-}  // namespace
-
 // The statement hook runs before each numbered step and before the body of
 // each branch taken, as it would before each statement of the program.
-void stepCrawler(std::int16_t crawler, std::int16_t slot) {
-    CrawlerState& state = crawlerState();
-    rt::EventState& events = rt::session().events;
-
+template <typename StatementHook>
+void stepStatements(StatementHook statementHook, CrawlerState& state, std::int16_t crawler, std::int16_t slot) {
     // 1. The oldest entry is erased; the previous head is where we move from.
-    rt::statementHook(events);
+    statementHook();
     const std::int16_t oldestSlot = slotAhead(slot, 1);
     const std::int16_t previousSlot = slotAhead(slot, TRAIL_SLOTS - 1);
     const int oldest = state.trailIndex(crawler, oldestSlot);
@@ -69,55 +65,55 @@ void stepCrawler(std::int16_t crawler, std::int16_t slot) {
     float& heading = state.crawlerHeading[crawler];
 
     // 2. Erase exactly the circle the oldest entry drew 44 steps ago.
-    rt::statementHook(events);
+    statementHook();
     rt::drawCircle(state.trailX[oldest], state.trailY[oldest], static_cast<float>(magnitude(state.trailR[oldest])),
                    COLOUR_ERASE);
 
     // 3. Turn.
-    rt::statementHook(events);
+    statementHook();
     float newHeading;
     if (randomInt(0, 1) == 0) {
-        rt::statementHook(events);
+        statementHook();
         newHeading = heading + NEGATIVE_TURN;
     } else {
-        rt::statementHook(events);
+        statementHook();
         newHeading = heading + TURN_STEP;
     }
 
     // 4. Grow by one about every twentieth step (the sum rounds up to 1.0
     // for the top 5 % of random values).
-    rt::statementHook(events);
+    statementHook();
     const float growth = rt::floorReal(rt::randomValue(rt::session().numbers) + GROWTH_BIAS);
-    rt::statementHook(events);
+    statementHook();
     r = rt::roundToInt(static_cast<float>(previousR) + growth);
 
     // 5. The magnitude before wrap and flip sets this step's length and margins.
-    rt::statementHook(events);
+    statementHook();
     const std::int16_t radiusMagnitude = magnitude(r);
 
     // 6. Wrap: past the largest radius the crawler starts shrinking.
-    rt::statementHook(events);
+    statementHook();
     if (r > MAX_RADIUS) {
-        rt::statementHook(events);
+        statementHook();
         r = -MAX_RADIUS;
     }
 
     // 7. Flip: shrinking through zero turns into growing; zero stays zero.
-    rt::statementHook(events);
+    statementHook();
     if (radiusMagnitude < 1) {
-        rt::statementHook(events);
+        statementHook();
         r = static_cast<std::int16_t>(-signOf(previousR));
     }
 
     // 8.
-    rt::statementHook(events);
+    statementHook();
     heading = newHeading;
 
     // 9, 10. Move by radiusMagnitude + 1 pixels along the new heading.
     const float stepLength = static_cast<float>(radiusMagnitude + 1);
-    rt::statementHook(events);
+    statementHook();
     x = rt::roundToInt(static_cast<float>(state.trailX[previous]) + stepLength * rt::cosine(newHeading));
-    rt::statementHook(events);
+    statementHook();
     y = rt::roundToInt(static_cast<float>(state.trailY[previous]) + stepLength * rt::sine(newHeading));
 
     // 11. Bounce: clamp the position and mirror the heading for the next
@@ -125,35 +121,45 @@ void stepCrawler(std::int16_t crawler, std::int16_t slot) {
     const std::int16_t lowLimit = static_cast<std::int16_t>(radiusMagnitude + 1);
     const std::int16_t rightLimit = static_cast<std::int16_t>(RIGHT_LIMIT - radiusMagnitude);
     const std::int16_t bottomLimit = static_cast<std::int16_t>(BOTTOM_LIMIT - radiusMagnitude);
-    rt::statementHook(events);
+    statementHook();
     if (x > rightLimit) {
-        rt::statementHook(events);
+        statementHook();
         x = rightLimit;
         heading = MIRROR_ANGLE - heading;
     }
-    rt::statementHook(events);
+    statementHook();
     if (y > bottomLimit) {
-        rt::statementHook(events);
+        statementHook();
         y = bottomLimit;
         heading = -heading;
     }
-    rt::statementHook(events);
+    statementHook();
     if (x < lowLimit) {
-        rt::statementHook(events);
+        statementHook();
         x = lowLimit;
         heading = MIRROR_ANGLE - heading;
     }
-    rt::statementHook(events);
+    statementHook();
     if (y < lowLimit) {
-        rt::statementHook(events);
+        statementHook();
         y = lowLimit;
         heading = -heading;
     }
 
     // 12. Draw the new head.
-    rt::statementHook(events);
+    statementHook();
     rt::drawCircle(x, y, static_cast<float>(magnitude(r)), state.crawlerColour[crawler]);
+}
 
+}  // namespace
+
+void stepCrawler(std::int16_t crawler, std::int16_t slot) {
+    CrawlerState& state = crawlerState();
+    // Nothing in the step reaches the host or the events, so when its
+    // statements cannot reach the next host service it runs as one batch.
+    rt::statementBatch<STEP_STATEMENTS_AT_MOST>(rt::session().events, [&](auto statementHook) {
+        stepStatements(statementHook, state, crawler, slot);
+    });
     if (CrawlerObserver* observer = crawlerObserver()) observer->stepped(state, crawler, slot);
 }
 

@@ -17,6 +17,11 @@ static_assert(static_cast<double>(TURN_STEP) == 0.20000000298023223876953125);
 static_assert(static_cast<double>(GROWTH_BIAS) == 0.0500000007450580596923828125);
 static_assert(static_cast<double>(MIRROR_ANGLE) == 3.1400001049041748046875);
 
+// The most statements one step can take: all it has but one of the two
+// turns. Fewer than that before the next host service, and the step takes
+// each hook; otherwise its hooks cannot find anything and only count.
+inline constexpr std::int32_t STEP_STATEMENTS_AT_MOST = 23;
+
 // Advances crawler 1..crawlerCount of the current crawler state by one frame
 // whose head entry is `slot` (0..44); both are the caller's to guarantee.
 // Consumes exactly two random values: the turn, then the growth.

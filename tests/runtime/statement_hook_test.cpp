@@ -1,6 +1,7 @@
 // The statement hook's timing: a waiting event takes the slow path at the
 // next statement without moving the emulated clock or the host's rhythm, and
-// a run of empty statements is exactly that many hooks.
+// a run of empty statements, or a batch of statements, is exactly that many
+// hooks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -120,24 +121,68 @@ TEST(StatementHook, TwoEventsWaitingAreTakenAtTwoStatementsInARow) {
     EXPECT_EQ(run.statements, 20);
 }
 
+// What is waiting as a run of statements begins: nothing, an event (which
+// cuts the countdown short), or a raised pollNeeded with nothing behind it.
+enum class Entry { Quiet, EventWaiting, PollNeeded };
+
+void enter(Entry entry) {
+    if (entry == Entry::EventWaiting) rt::noteOccurrence(rt::STOP_EVENT);
+    if (entry == Entry::PollNeeded) rt::session().events.pollNeeded.store(1);
+}
+
 TEST(StatementHook, EmptyStatementsAreExactlyThatManyHooks) {
     // Counts around the host's batch, after a few statements that put the
     // countdown off its start.
     const int counts[] = {0, 1, 5, rt::HOST_SERVICE_STATEMENTS - 8, rt::HOST_SERVICE_STATEMENTS - 7,
                           rt::HOST_SERVICE_STATEMENTS, 5000};
-    for (int count : counts) {
-        const Timeline expected = runTimed([&] {
-            hooks(7);
-            hooks(count);
-            hooks(1);
-        });
-        const Timeline got = runTimed([&] {
-            hooks(7);
-            rt::emptyStatements(rt::session().events, count);
-            hooks(1);
-        });
-        EXPECT_EQ(got, expected) << count;
-        EXPECT_EQ(got.statements, 7 + count + 1) << count;
+    for (Entry entry : {Entry::Quiet, Entry::EventWaiting, Entry::PollNeeded}) {
+        for (int count : counts) {
+            const Timeline expected = runTimed([&] {
+                hooks(7);
+                enter(entry);
+                hooks(count);
+                hooks(1);
+            });
+            const Timeline got = runTimed([&] {
+                hooks(7);
+                enter(entry);
+                rt::emptyStatements(rt::session().events, count);
+                hooks(1);
+            });
+            EXPECT_EQ(got, expected) << count << " after entry " << static_cast<int>(entry);
+            EXPECT_EQ(got.statements, 7 + count + 1) << count;
+        }
+    }
+}
+
+// Runs of 0 to 12 statements declared as batches of at most 12, from every
+// place in the host's rhythm, with STOP arriving at two pumps: the slow
+// path, the pumps and the handler come at the same statements as when every
+// statement takes its hook, and so does the count at the end.
+TEST(StatementHook, BatchesMeetTheSlowPathWhereTheirHooksWould) {
+    constexpr int MOST = 12;
+    auto batches = [](int lead, Entry entry) {
+        hooks(lead);
+        for (int run = 0; run < 200; ++run) {
+            if (run == 100) enter(entry);
+            rt::statementBatch<MOST>(rt::session().events, [&](auto statementHook) {
+                for (int i = 0; i < run % (MOST + 1); ++i) statementHook();
+            });
+            rt::statementHook();
+        }
+    };
+    const std::vector<int> stops = {2, 3};
+    for (Entry entry : {Entry::Quiet, Entry::EventWaiting, Entry::PollNeeded}) {
+        for (int lead = 0; lead <= rt::HOST_SERVICE_STATEMENTS; ++lead) {
+            const Timeline got = runTimed([&] { batches(lead, entry); }, stops);
+            Timeline expected;
+            {
+                const rt::StatementBatchesOff eachHook;
+                expected = runTimed([&] { batches(lead, entry); }, stops);
+            }
+            ASSERT_EQ(got, expected) << "after " << lead << " statements, entry " << static_cast<int>(entry);
+            ASSERT_GE(got.pumps.size(), 4u);
+        }
     }
 }
 
