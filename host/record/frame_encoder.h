@@ -1,0 +1,65 @@
+#pragma once
+// One encoder per recording format behind one small interface: frames of
+// palette-indexed 640 x 400 pixels, each shown from its presentation time
+// until the next frame's (the last until the end time given to finish()).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "host/record/output_file.h"
+
+namespace host {
+
+enum class RecordFormat { Gif, Webm, Mp4, Webp };
+
+// The formats --record knows, as the user writes them: ".gif, .webm, ...".
+std::string recordFormatList();
+// The format a file name asks for by its extension (any letter case).
+std::optional<RecordFormat> recordFormatForPath(std::string_view path);
+// Whether every frame comes back out exactly as it went in.
+bool recordFormatIsLossless(RecordFormat format);
+
+inline constexpr int RECORD_FRAME_WIDTH = 640;
+inline constexpr int RECORD_FRAME_HEIGHT = 400;
+inline constexpr int RECORD_MAX_SCALE = 4;
+
+struct RecordSettings {
+    RecordFormat format = RecordFormat::Gif;
+    int scale = 1;            // whole multiple of 640 x 400, 1..RECORD_MAX_SCALE
+    bool fourThree = true;    // show the pixels 1.2 times as tall as wide
+};
+
+struct RecordFrame {
+    std::span<const std::uint8_t> pixels;    // 640 x 400 palette indexes, row by row
+    std::span<const std::uint32_t> palette;  // 0xFFRRGGBB, at most 256 entries
+    std::int64_t ptsNs = 0;                  // from the start of the recording
+};
+
+class FrameEncoder {
+public:
+    virtual ~FrameEncoder() = default;
+    // Frames come in order of their times. False with a reason when the
+    // encoder or the file failed; the recording is lost then.
+    virtual bool add(const RecordFrame& frame, std::string& error) = 0;
+    // The last frame lasts until endNs; everything is written and the file
+    // closed, still under its temporary name.
+    virtual bool finish(std::int64_t endNs, std::string& error) = 0;
+};
+
+// An encoder writing into `file`, which stays owned by the caller and must
+// outlive it.
+std::unique_ptr<FrameEncoder> makeFrameEncoder(const RecordSettings& settings, OutputFile& file, std::string& error);
+
+// The size frames are written at: 640 N wide; 400 N tall, or 480 N for 4:3
+// in the formats that carry no aspect ratio (GIF, WebP) once N is 2 or more.
+struct RecordSize {
+    int width = RECORD_FRAME_WIDTH;
+    int height = RECORD_FRAME_HEIGHT;
+};
+RecordSize recordSize(const RecordSettings& settings);
+
+}  // namespace host

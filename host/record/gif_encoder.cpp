@@ -1,0 +1,178 @@
+#include "host/record/gif_encoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <gif_lib.h>
+
+namespace host {
+
+namespace {
+
+constexpr std::int64_t CS_NS = 10'000'000;
+constexpr std::int64_t GIF_MAX_DELAY_CS = 65535;
+
+int gifWrite(GifFileType* gif, const GifByteType* bytes, int size) {
+    auto* file = static_cast<OutputFile*>(gif->UserData);
+    return file->write(bytes, static_cast<std::size_t>(size)) ? size : 0;
+}
+
+struct ColourMapDeleter {
+    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+};
+
+class GifEncoder : public TimedEncoder {
+public:
+    GifEncoder(const RecordSettings& settings, OutputFile& file)
+        : TimedEncoder(settings, FrameTimeline(CS_NS, GIF_MIN_DELAY_CS)), file_(file) {}
+    ~GifEncoder() override {
+        if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
+    }
+
+    bool open(std::string& error) {
+        int code = 0;
+        gif_ = EGifOpen(&file_, gifWrite, &code);
+        if (gif_ == nullptr) return fail(code, error);
+        EGifSetGifVersion(gif_, true);
+        return true;
+    }
+
+protected:
+    bool encode(const HeldPicture& picture, std::int64_t durationTicks, std::string& error) override {
+        if (!started_ && !start(picture, error)) return false;
+        const bool samePalette = picture.palette == palette_;
+        PixelRect rect{0, 0, size_.width, size_.height};
+        if (haveShown_ && samePalette) {
+            rect = changedRect(picture.pixels.data(), shown_.data(), size_.width, size_.height);
+            // Nothing changed: one transparent pixel carries the delay.
+            if (rect.width == 0) rect = PixelRect{0, 0, 1, 1};
+        }
+        const bool transparent = haveShown_ && samePalette && transparentIndex_ >= 0;
+        std::int64_t delay = durationTicks;
+        if (!writeImage(picture, rect, transparent, samePalette, std::min(delay, GIF_MAX_DELAY_CS), error)) return false;
+        shown_ = picture.pixels;
+        haveShown_ = true;
+        // Longer than a GIF delay holds (over ten minutes): more of the same.
+        for (delay -= GIF_MAX_DELAY_CS; delay > 0; delay -= GIF_MAX_DELAY_CS) {
+            if (!writeImage(picture, PixelRect{0, 0, 1, 1}, true, true, std::min(delay, GIF_MAX_DELAY_CS), error)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool close(std::int64_t, std::string& error) override {
+        int code = 0;
+        GifFileType* gif = gif_;
+        gif_ = nullptr;
+        if (EGifCloseFile(gif, &code) != GIF_OK) return fail(code, error);
+        return true;
+    }
+
+private:
+    bool fail(int code, std::string& error) const {
+        const char* reason = GifErrorString(code);
+        error = "cannot write " + file_.path() + ": " + (reason != nullptr ? reason : "GIF encoding failed");
+        return false;
+    }
+
+    std::unique_ptr<ColorMapObject, ColourMapDeleter> colourMap(const std::vector<std::uint32_t>& palette) const {
+        // One entry more than the palette for the transparent index.
+        const int bits = std::max(1, GifBitSize(static_cast<int>(std::min<std::size_t>(palette.size() + 1, 256))));
+        std::unique_ptr<ColorMapObject, ColourMapDeleter> map(GifMakeMapObject(1 << bits, nullptr));
+        if (!map) return map;
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            map->Colors[i] = GifColorType{static_cast<GifByteType>(palette[i] >> 16), static_cast<GifByteType>(palette[i] >> 8),
+                                          static_cast<GifByteType>(palette[i])};
+        }
+        return map;
+    }
+
+    bool start(const HeldPicture& picture, std::string& error) {
+        started_ = true;
+        palette_ = picture.palette;
+        transparentIndex_ = palette_.size() < 256 ? static_cast<int>(palette_.size()) : -1;
+        const auto map = colourMap(palette_);
+        if (!map || EGifPutScreenDesc(gif_, size_.width, size_.height, 8, 0, map.get()) != GIF_OK) {
+            return fail(gif_->Error, error);
+        }
+        // NETSCAPE2.0, loop count 0: play for ever.
+        static const GifByteType application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+        static const GifByteType loop[] = {1, 0, 0};
+        if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+            EGifPutExtensionBlock(gif_, sizeof application, application) != GIF_OK ||
+            EGifPutExtensionBlock(gif_, sizeof loop, loop) != GIF_OK || EGifPutExtensionTrailer(gif_) != GIF_OK) {
+            return fail(gif_->Error, error);
+        }
+        return true;
+    }
+
+    bool writeImage(const HeldPicture& picture, const PixelRect& rect, bool transparent, bool samePalette,
+                    std::int64_t delayCs, std::string& error) {
+        GraphicsControlBlock control{};
+        control.DisposalMode = DISPOSE_DO_NOT;
+        control.UserInputFlag = false;
+        control.DelayTime = static_cast<int>(delayCs);
+        control.TransparentColor = transparent ? transparentIndex_ : NO_TRANSPARENT_COLOR;
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        // A palette other than the first one goes with its frame.
+        const auto localMap = samePalette ? nullptr : colourMap(picture.palette);
+        if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) != GIF_OK ||
+            EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, localMap.get()) != GIF_OK) {
+            return fail(gif_->Error, error);
+        }
+        line_.resize(static_cast<std::size_t>(rect.width));
+        const auto width = static_cast<std::size_t>(size_.width);
+        for (int y = rect.y; y < rect.y + rect.height; ++y) {
+            const std::uint8_t* now = picture.pixels.data() + static_cast<std::size_t>(y) * width + rect.x;
+            const std::uint8_t* before = shown_.data() + static_cast<std::size_t>(y) * width + rect.x;
+            for (std::size_t x = 0; x < line_.size(); ++x) {
+                line_[x] = transparent && now[x] == before[x] ? static_cast<GifPixelType>(transparentIndex_) : now[x];
+            }
+            if (EGifPutLine(gif_, line_.data(), rect.width) != GIF_OK) return fail(gif_->Error, error);
+        }
+        return true;
+    }
+
+    OutputFile& file_;
+    GifFileType* gif_ = nullptr;
+    std::vector<std::uint32_t> palette_;  // the global colour map
+    std::vector<std::uint8_t> shown_;     // the picture as a viewer shows it now
+    std::vector<GifPixelType> line_;
+    int transparentIndex_ = -1;
+    bool started_ = false;
+    bool haveShown_ = false;
+};
+
+}  // namespace
+
+PixelRect changedRect(const std::uint8_t* a, const std::uint8_t* b, int width, int height) {
+    const auto w = static_cast<std::size_t>(width);
+    int top = 0;
+    while (top < height && std::memcmp(a + top * w, b + top * w, w) == 0) ++top;
+    if (top == height) return {};
+    int bottom = height;
+    while (std::memcmp(a + (bottom - 1) * w, b + (bottom - 1) * w, w) == 0) --bottom;
+    int left = width;
+    int right = 0;
+    for (int y = top; y < bottom; ++y) {
+        const std::uint8_t* rowA = a + y * w;
+        const std::uint8_t* rowB = b + y * w;
+        int x = 0;
+        while (x < left && rowA[x] == rowB[x]) ++x;
+        left = std::min(left, x);
+        int end = width;
+        while (end > right && rowA[end - 1] == rowB[end - 1]) --end;
+        right = std::max(right, end);
+    }
+    return PixelRect{left, top, right - left, bottom - top};
+}
+
+std::unique_ptr<FrameEncoder> makeGifEncoder(const RecordSettings& settings, OutputFile& file, std::string& error) {
+    auto encoder = std::make_unique<GifEncoder>(settings, file);
+    if (!encoder->open(error)) return nullptr;
+    return encoder;
+}
+
+}  // namespace host

@@ -1,0 +1,103 @@
+#include "host/record/output_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+// The mode a plain fopen would have given: mkstemp makes files only their
+// owner can read.
+mode_t newFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+}  // namespace
+
+std::string OutputFile::failure(const char* what) const {
+    return "cannot write " + path_ + ": " + what;
+}
+
+bool OutputFile::open(const std::string& path, std::string& error) {
+    discard();
+    path_ = path;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) {
+        error = failure("not a file name");
+        return false;
+    }
+    std::string pattern = folder + "." + name + ".part-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = mkstemp(buffer.data());
+    if (fd < 0) {
+        error = failure(std::strerror(errno));
+        return false;
+    }
+    temporaryPath_ = buffer.data();
+    fchmod(fd, newFileMode());
+    stream_ = fdopen(fd, "w+b");
+    if (stream_ == nullptr) {
+        error = failure(std::strerror(errno));
+        ::close(fd);
+        unlink(temporaryPath_.c_str());
+        temporaryPath_.clear();
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::write(const void* bytes, std::size_t size) {
+    return stream_ != nullptr && std::fwrite(bytes, 1, size, stream_) == size;
+}
+
+bool OutputFile::seek(std::int64_t offset, int whence) {
+    return stream_ != nullptr && fseeko(stream_, static_cast<off_t>(offset), whence) == 0;
+}
+
+std::int64_t OutputFile::tell() { return stream_ != nullptr ? static_cast<std::int64_t>(ftello(stream_)) : -1; }
+
+bool OutputFile::commit(std::string& error) {
+    if (stream_ == nullptr) {
+        error = failure("the file was not open");
+        return false;
+    }
+    const bool written = std::ferror(stream_) == 0 && std::fflush(stream_) == 0 && fsync(fileno(stream_)) == 0;
+    const int writeErrno = errno;
+    const bool closed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    if (!written || !closed) {
+        error = failure(std::strerror(written ? errno : writeErrno));
+        discard();
+        return false;
+    }
+    if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
+        error = failure(std::strerror(errno));
+        discard();
+        return false;
+    }
+    temporaryPath_.clear();
+    return true;
+}
+
+void OutputFile::discard() {
+    if (stream_ != nullptr) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    if (!temporaryPath_.empty()) {
+        unlink(temporaryPath_.c_str());
+        temporaryPath_.clear();
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,114 @@
+#include "host/record/recorder.h"
+
+#include <algorithm>
+
+#include "host/picture/picture.h"
+#include "host/record/video_encoder.h"
+
+namespace host {
+
+namespace {
+
+constexpr std::uint32_t WHITE_ARGB = 0xFFFFFFFFu;
+constexpr std::uint32_t BLACK_ARGB = 0xFF000000u;
+
+// Every colour the picture can hold: the 16 shown colours, the text's white
+// and the black of a hidden graphics screen.
+void pictureColours(const machine::Machine& m, std::vector<std::uint32_t>& palette) {
+    palette.clear();
+    for (int i = 0; i < 16; ++i) palette.push_back(paletteArgb(m.graphics.shownColour(i)));
+    palette.push_back(WHITE_ARGB);
+    palette.push_back(BLACK_ARGB);
+}
+
+}  // namespace
+
+bool Recorder::open(const std::string& path, const RecordSettings& settings, std::int64_t nowNs, std::string& error) {
+    if (!file_.open(path, error)) return false;
+    encoder_ = makeFrameEncoder(settings, file_, error);
+    if (!encoder_) {
+        if (const std::string said = takeVideoLibraryMessages(); !said.empty()) error += "\n" + said;
+        file_.discard();
+        return false;
+    }
+    indexes_.assign(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT, 0);
+    originNs_ = frameStartNs_ = nowNs;
+    return true;
+}
+
+void Recorder::submit(const machine::Machine& m, std::int64_t ptsNs) {
+    if (failed_ || !encoder_) return;
+    // An unchanged picture needs no frame: the one before lasts longer.
+    const std::uint64_t generation = pictureGeneration(m);
+    if (submittedAny_ && generation == submittedGeneration_) return;
+    live_.update(m);
+    const std::vector<std::uint32_t> before = palette_;
+    pictureColours(m, palette_);
+    const bool allRows = !submittedAny_ || palette_ != before;
+    const auto argb = live_.argb();
+    const auto composed = live_.rowsComposed();
+    for (int y = 0; y < PICTURE_HEIGHT; ++y) {
+        if (!allRows && composed[static_cast<std::size_t>(y)] == 0) continue;
+        const std::size_t begin = static_cast<std::size_t>(y) * PICTURE_WIDTH;
+        std::uint32_t lastColour = palette_[0];
+        std::uint8_t lastIndex = 0;
+        for (std::size_t i = begin; i < begin + PICTURE_WIDTH; ++i) {
+            if (argb[i] != lastColour) {
+                lastColour = argb[i];
+                const auto found = std::find(palette_.begin(), palette_.end(), lastColour);
+                lastIndex = static_cast<std::uint8_t>(found == palette_.end() ? palette_.size() - 1 : found - palette_.begin());
+            }
+            indexes_[i] = lastIndex;
+        }
+    }
+    submittedGeneration_ = generation;
+    submittedAny_ = true;
+    ++framesSampled_;
+    if (!encoder_->add(RecordFrame{indexes_, palette_, ptsNs - originNs_}, failure_)) failed_ = true;
+}
+
+void Recorder::frameStarting(const machine::Machine& m, std::int64_t nowNs) {
+    if (lastTaken_) return;
+    if (!started_) {
+        // Time 0 is the first frame's start; what set-up showed before it
+        // lasted no time worth a frame.
+        started_ = true;
+        originNs_ = frameStartNs_ = nowNs;
+        return;
+    }
+    submit(m, frameStartNs_);
+    frameStartNs_ = nowNs;
+}
+
+void Recorder::lastPicture(const machine::Machine& m, std::int64_t nowNs) {
+    if (lastTaken_) return;
+    submit(m, frameStartNs_);
+    lastTaken_ = true;
+    endNs_ = nowNs;
+}
+
+bool Recorder::finish(const machine::Machine& m, std::int64_t nowNs, std::string& error) {
+    if (!encoder_) {
+        error = "the recording was not started";
+        return false;
+    }
+    if (!lastTaken_) lastPicture(m, nowNs);
+    if (!failed_ && !encoder_->finish(endNs_ - originNs_, failure_)) failed_ = true;
+    encoder_.reset();
+    if (failed_) {
+        error = failure_;
+        if (const std::string said = takeVideoLibraryMessages(); !said.empty()) error += "\n" + said;
+        file_.discard();
+        return false;
+    }
+    takeVideoLibraryMessages();
+    return file_.commit(error);
+}
+
+void Recorder::abort() {
+    encoder_.reset();
+    file_.discard();
+    takeVideoLibraryMessages();
+}
+
+}  // namespace host

@@ -1,0 +1,64 @@
+#pragma once
+// --record: samples the machine's picture once a frame, on the program's own
+// clock, and hands it to the format's encoder. The picture a frame leaves is
+// shown from that frame's start until the next frame's start; the last one
+// until the shut-down clears it, so the last frame is the --screenshot
+// picture.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/picture/live_picture.h"
+#include "host/record/frame_encoder.h"
+#include "host/record/output_file.h"
+#include "machine/machine.h"
+
+namespace host {
+
+class Recorder {
+public:
+    // Makes the temporary file and starts the encoder, so that a path that
+    // cannot be written fails before the run. False with a reason.
+    bool open(const std::string& path, const RecordSettings& settings, std::int64_t nowNs, std::string& error);
+    bool isOpen() const { return encoder_ != nullptr; }
+
+    // The program is about to start a frame; `nowNs` on its clock.
+    void frameStarting(const machine::Machine& m, std::int64_t nowNs);
+    // The picture the run ends with, just before the shut-down clears it.
+    void lastPicture(const machine::Machine& m, std::int64_t nowNs);
+    // Writes the rest and puts the file in place; without lastPicture() the
+    // picture now is the last. False with a reason, the file gone.
+    bool finish(const machine::Machine& m, std::int64_t nowNs, std::string& error);
+    // Gives up: no file is left.
+    void abort();
+
+    std::int64_t framesSampled() const { return framesSampled_; }
+    // Emulated time recorded so far.
+    std::int64_t recordedNs(std::int64_t nowNs) const { return started_ ? nowNs - originNs_ : 0; }
+    bool failed() const { return failed_; }
+    const std::string& failure() const { return failure_; }
+
+private:
+    // The picture now, as palette indexes, to the encoder at `ptsNs`.
+    void submit(const machine::Machine& m, std::int64_t ptsNs);
+
+    OutputFile file_;
+    std::unique_ptr<FrameEncoder> encoder_;
+    LivePicture live_;
+    std::vector<std::uint8_t> indexes_;
+    std::vector<std::uint32_t> palette_;
+    std::uint64_t submittedGeneration_ = 0;
+    bool submittedAny_ = false;
+    bool started_ = false;       // a frame has started
+    bool lastTaken_ = false;     // lastPicture() came
+    std::int64_t originNs_ = 0;  // the recording's time 0
+    std::int64_t frameStartNs_ = 0;
+    std::int64_t endNs_ = 0;
+    std::int64_t framesSampled_ = 0;
+    bool failed_ = false;
+    std::string failure_;
+};
+
+}  // namespace host

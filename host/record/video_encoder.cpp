@@ -1,0 +1,233 @@
+#include "host/record/video_encoder.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include "host/record/frame_timing.h"
+
+namespace host {
+
+namespace {
+
+constexpr std::int64_t MS_NS = 1'000'000;
+constexpr AVRational MS_TIME_BASE{1, 1000};
+
+// The libraries report through one process-wide callback: kept here and
+// shown only when the recording failed.
+std::mutex messagesMutex;
+std::string messages;
+
+void keepLibraryMessage(void* object, int level, const char* format, va_list arguments) {
+    if (level > AV_LOG_WARNING) return;
+    std::string line(1024, '\0');
+    int prefix = 1;
+    av_log_format_line(object, level, format, arguments, line.data(), static_cast<int>(line.size()), &prefix);
+    line.resize(std::strlen(line.c_str()));
+    const std::lock_guard lock(messagesMutex);
+    if (messages.size() < 16384) messages += line;
+}
+
+std::string averror(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+class VideoEncoder : public TimedEncoder {
+public:
+    VideoEncoder(const RecordSettings& settings, OutputFile& file)
+        : TimedEncoder(settings, FrameTimeline(MS_NS, 1)), settings_(settings), file_(file) {}
+
+    ~VideoEncoder() override {
+        sws_freeContext(scaler_);
+        av_frame_free(&frame_);
+        av_packet_free(&packet_);
+        avcodec_free_context(&codec_);
+        if (format_ != nullptr) {
+            avio_closep(&format_->pb);
+            avformat_free_context(format_);
+        }
+    }
+
+    bool open(std::string& error) {
+        av_log_set_callback(keepLibraryMessage);
+        const bool webm = settings_.format == RecordFormat::Webm;
+        const char* codecName = webm ? "libvpx-vp9" : "libx264";
+        int status = avformat_alloc_output_context2(&format_, nullptr, webm ? "webm" : "mp4", nullptr);
+        if (status < 0) return fail("no " + std::string(webm ? "WebM" : "MP4") + " muxer", status, error);
+        const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
+        if (codec == nullptr) return fail(std::string("no ") + codecName + " encoder", 0, error);
+        stream_ = avformat_new_stream(format_, nullptr);
+        codec_ = avcodec_alloc_context3(codec);
+        frame_ = av_frame_alloc();
+        packet_ = av_packet_alloc();
+        if (stream_ == nullptr || codec_ == nullptr || frame_ == nullptr || packet_ == nullptr) {
+            return fail("out of memory", 0, error);
+        }
+        codec_->width = size_.width;
+        codec_->height = size_.height;
+        codec_->time_base = MS_TIME_BASE;
+        codec_->framerate = AVRational{50, 1};  // nominal: every frame carries its own time
+        // 4:3 from 640 x 400: each pixel 6/5 as tall as wide.
+        codec_->sample_aspect_ratio = settings_.fourThree ? AVRational{5, 6} : AVRational{1, 1};
+        codec_->thread_count = 1;
+        codec_->gop_size = 250;
+        AVDictionary* options = nullptr;
+        if (webm) {
+            // Lossless in RGB: the colours exactly; fast settings, as the
+            // picture is flat and changes little from frame to frame.
+            codec_->pix_fmt = AV_PIX_FMT_GBRP;
+            codec_->colorspace = AVCOL_SPC_RGB;
+            av_dict_set(&options, "lossless", "1", 0);
+            av_dict_set(&options, "deadline", "realtime", 0);
+            av_dict_set(&options, "cpu-used", "8", 0);
+            av_dict_set(&options, "row-mt", "1", 0);
+        } else {
+            codec_->pix_fmt = AV_PIX_FMT_YUV420P;
+            codec_->colorspace = AVCOL_SPC_SMPTE170M;
+            codec_->color_range = AVCOL_RANGE_MPEG;
+            av_dict_set(&options, "preset", "veryfast", 0);
+            av_dict_set(&options, "crf", "18", 0);
+            av_dict_set(&options, "tune", "animation", 0);
+        }
+        if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        status = avcodec_open2(codec_, codec, &options);
+        av_dict_free(&options);
+        if (status < 0) return fail(std::string("cannot start ") + codecName, status, error);
+        status = avcodec_parameters_from_context(stream_->codecpar, codec_);
+        if (status < 0) return fail("stream parameters", status, error);
+        stream_->time_base = MS_TIME_BASE;
+        stream_->sample_aspect_ratio = codec_->sample_aspect_ratio;
+
+        frame_->format = codec_->pix_fmt;
+        frame_->width = size_.width;
+        frame_->height = size_.height;
+        status = av_frame_get_buffer(frame_, 0);
+        if (status < 0) return fail("frame buffer", status, error);
+        if (codec_->pix_fmt != AV_PIX_FMT_GBRP) {
+            scaler_ = sws_getContext(size_.width, size_.height, AV_PIX_FMT_PAL8, size_.width, size_.height, codec_->pix_fmt,
+                                     SWS_POINT, nullptr, nullptr, nullptr);
+            if (scaler_ == nullptr) return fail("no colour conversion", 0, error);
+        }
+
+        // The file protocol writes into the temporary file already made.
+        const std::string url = "file:" + file_.temporaryPath();
+        format_->url = av_strdup(url.c_str());
+        status = avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE);
+        if (status < 0) return fail("", status, error);
+        AVDictionary* muxOptions = nullptr;
+        // MP4: the index first, so a player can start before the end is loaded.
+        if (!webm) av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+        status = avformat_write_header(format_, &muxOptions);
+        av_dict_free(&muxOptions);
+        if (status < 0) return fail("", status, error);
+        return true;
+    }
+
+protected:
+    bool encode(const HeldPicture& picture, std::int64_t durationTicks, std::string& error) override {
+        int status = av_frame_make_writable(frame_);
+        if (status < 0) return fail("frame buffer", status, error);
+        if (codec_->pix_fmt == AV_PIX_FMT_GBRP) {
+            // Straight from the palette: a conversion by way of YUV would be off by one here and there.
+            for (int y = 0; y < size_.height; ++y) {
+                const std::uint8_t* from = picture.pixels.data() + static_cast<std::size_t>(y) * size_.width;
+                std::uint8_t* g = frame_->data[0] + static_cast<std::ptrdiff_t>(y) * frame_->linesize[0];
+                std::uint8_t* b = frame_->data[1] + static_cast<std::ptrdiff_t>(y) * frame_->linesize[1];
+                std::uint8_t* r = frame_->data[2] + static_cast<std::ptrdiff_t>(y) * frame_->linesize[2];
+                for (int x = 0; x < size_.width; ++x) {
+                    const std::uint32_t colour = from[x] < picture.palette.size() ? picture.palette[from[x]] : 0;
+                    r[x] = static_cast<std::uint8_t>(colour >> 16);
+                    g[x] = static_cast<std::uint8_t>(colour >> 8);
+                    b[x] = static_cast<std::uint8_t>(colour);
+                }
+            }
+        } else {
+            std::uint32_t palette[256] = {};
+            std::copy(picture.palette.begin(), picture.palette.end(), palette);
+            const std::uint8_t* source[4] = {picture.pixels.data(), reinterpret_cast<const std::uint8_t*>(palette), nullptr,
+                                             nullptr};
+            const int sourceStride[4] = {size_.width, 0, 0, 0};
+            sws_scale(scaler_, source, sourceStride, 0, size_.height, frame_->data, frame_->linesize);
+        }
+        frame_->pts = picture.startTicks;
+        durations_[picture.startTicks] = durationTicks;
+        status = avcodec_send_frame(codec_, frame_);
+        if (status < 0) return fail("encoding", status, error);
+        return drain(error);
+    }
+
+    bool close(std::int64_t, std::string& error) override {
+        int status = avcodec_send_frame(codec_, nullptr);
+        if (status < 0) return fail("encoding", status, error);
+        if (!drain(error)) return false;
+        status = av_write_trailer(format_);
+        if (status < 0) return fail("", status, error);
+        status = avio_closep(&format_->pb);
+        if (status < 0) return fail("", status, error);
+        return true;
+    }
+
+private:
+    bool fail(const std::string& what, int status, std::string& error) const {
+        error = "cannot write " + file_.path() + ": " + what;
+        if (status < 0) error += (what.empty() ? "" : ": ") + averror(status);
+        return false;
+    }
+
+    // Packets the encoder has ready go to the file, each with the duration of
+    // its frame (without it the last frame would be lost to a player).
+    bool drain(std::string& error) {
+        for (;;) {
+            int status = avcodec_receive_packet(codec_, packet_);
+            if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return true;
+            if (status < 0) return fail("encoding", status, error);
+            if (const auto found = durations_.find(packet_->pts); found != durations_.end()) {
+                packet_->duration = found->second;
+                durations_.erase(found);
+            }
+            av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
+            packet_->stream_index = stream_->index;
+            status = av_interleaved_write_frame(format_, packet_);
+            if (status < 0) return fail("", status, error);
+        }
+    }
+
+    const RecordSettings settings_;
+    OutputFile& file_;
+    AVFormatContext* format_ = nullptr;
+    AVStream* stream_ = nullptr;
+    AVCodecContext* codec_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    SwsContext* scaler_ = nullptr;
+    std::map<std::int64_t, std::int64_t> durations_;  // frame time -> duration, in ms
+};
+
+}  // namespace
+
+std::unique_ptr<FrameEncoder> makeVideoEncoder(const RecordSettings& settings, OutputFile& file, std::string& error) {
+    auto encoder = std::make_unique<VideoEncoder>(settings, file);
+    if (!encoder->open(error)) return nullptr;
+    return encoder;
+}
+
+std::string takeVideoLibraryMessages() {
+    const std::lock_guard lock(messagesMutex);
+    std::string taken;
+    taken.swap(messages);
+    return taken;
+}
+
+}  // namespace host

@@ -1,0 +1,14 @@
+#pragma once
+// Animated WebP through libwebpmux's WebPAnimEncoder: every frame lossless,
+// times in milliseconds.
+
+#include <memory>
+#include <string>
+
+#include "host/record/frame_encoder.h"
+
+namespace host {
+
+std::unique_ptr<FrameEncoder> makeWebpEncoder(const RecordSettings& settings, OutputFile& file, std::string& error);
+
+}  // namespace host

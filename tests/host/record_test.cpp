@@ -1,0 +1,510 @@
+// Recordings: times in each format's unit with the remainder carried, the
+// changed rectangle, the file that appears only when complete, and whole
+// runs decoded again with the formats' own libraries.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gif_lib.h>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+#include <sys/stat.h>
+#include <webp/demux.h>
+
+#include "app/driver.h"
+#include "host/picture/picture.h"
+#include "host/record/frame_encoder.h"
+#include "host/record/frame_timing.h"
+#include "host/record/gif_encoder.h"
+#include "host/record/output_file.h"
+#include "host/record/progress.h"
+#include "host/record/recorder.h"
+#include "machine/machine.h"
+#include "support/program.h"
+#include "support/scripted_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t MS = 1'000'000;
+constexpr std::size_t FRAME_PIXELS = static_cast<std::size_t>(host::RECORD_FRAME_WIDTH) * host::RECORD_FRAME_HEIGHT;
+
+// A folder of its own for each test, removed afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "record_test-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator(path_)) out.push_back(entry.path().filename().string());
+        return out;
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Which frames an encoder was given to write, and for how long.
+class TimesEncoder : public host::TimedEncoder {
+public:
+    TimesEncoder(host::FrameTimeline timeline) : TimedEncoder(host::RecordSettings{}, timeline) {}
+    std::vector<std::int64_t> starts, durations;
+    std::vector<std::uint8_t> firstPixels;
+    std::int64_t endTicks = -1;
+
+protected:
+    bool encode(const host::HeldPicture& p, std::int64_t duration, std::string&) override {
+        starts.push_back(p.startTicks);
+        durations.push_back(duration);
+        firstPixels.push_back(p.pixels[0]);
+        return true;
+    }
+    bool close(std::int64_t end, std::string&) override {
+        endTicks = end;
+        return true;
+    }
+};
+
+std::vector<std::uint8_t> flatFrame(std::uint8_t index) { return std::vector<std::uint8_t>(FRAME_PIXELS, index); }
+const std::vector<std::uint32_t> PALETTE = {0xFF000000u, 0xFFFF0000u, 0xFF00FF00u, 0xFFFFFFFFu};
+
+TEST(RecordTiming, CentisecondsCarryTheRemainderSoTheTotalStaysExact) {
+    // 200 frames of 19.6 ms: each rounded alone would give 2 cs, 4.00 s.
+    TimesEncoder encoder(host::FrameTimeline(10 * MS, host::GIF_MIN_DELAY_CS));
+    std::string error;
+    for (int i = 0; i < 200; ++i) {
+        const auto pixels = flatFrame(static_cast<std::uint8_t>(i % 2));
+        ASSERT_TRUE(encoder.add({pixels, PALETTE, i * 19'600'000LL}, error));
+    }
+    ASSERT_TRUE(encoder.finish(200 * 19'600'000LL, error));
+    std::int64_t total = 0;
+    for (std::int64_t d : encoder.durations) {
+        EXPECT_GE(d, host::GIF_MIN_DELAY_CS);
+        total += d;
+    }
+    EXPECT_EQ(total, 392);
+    EXPECT_EQ(encoder.endTicks, 392);
+    // A frame that would last 1 cs gives its place to the next one.
+    EXPECT_LT(encoder.durations.size(), 200u);
+    EXPECT_GT(encoder.durations.size(), 190u);
+}
+
+TEST(RecordTiming, ShortFramesMergeAndTheLastOneLastsAtLeastTheMinimum) {
+    struct Case {
+        std::vector<std::int64_t> ptsNs;
+        std::int64_t endNs;
+        std::vector<std::int64_t> starts, durations;
+        std::vector<std::uint8_t> shown;  // which frame's picture each written frame is
+    };
+    const Case cases[] = {
+        {{0, 20 * MS, 40 * MS}, 60 * MS, {0, 2, 4}, {2, 2, 2}, {0, 1, 2}},
+        // 14 ms after the first (1 cs): the first is dropped, the second takes its place.
+        {{0, 14 * MS, 24 * MS}, 60 * MS, {0, 2}, {2, 4}, {1, 2}},
+        // Mind the minimum: 0 and 5 ms round to 0 and 1 cs.
+        {{0, 5 * MS, 30 * MS}, 50 * MS, {0, 3}, {3, 2}, {1, 2}},
+        // Ending at once: the last frame still lasts the minimum.
+        {{0}, 0, {0}, {2}, {0}},
+        // A pause: one long frame.
+        {{0, 20 * MS}, 5'020 * MS, {0, 2}, {2, 500}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        TimesEncoder encoder(host::FrameTimeline(10 * MS, host::GIF_MIN_DELAY_CS));
+        std::string error;
+        for (std::size_t i = 0; i < c.ptsNs.size(); ++i) {
+            const auto pixels = flatFrame(static_cast<std::uint8_t>(i));
+            ASSERT_TRUE(encoder.add({pixels, PALETTE, c.ptsNs[i]}, error));
+        }
+        ASSERT_TRUE(encoder.finish(c.endNs, error));
+        EXPECT_EQ(encoder.starts, c.starts);
+        EXPECT_EQ(encoder.durations, c.durations);
+        EXPECT_EQ(encoder.firstPixels, c.shown);
+    }
+}
+
+TEST(RecordGif, PixelRectangleHoldsEveryChangeAndNothingMore) {
+    constexpr int W = 8, H = 6;
+    struct Case {
+        std::vector<std::pair<int, int>> changed;
+        host::PixelRect rect;
+    };
+    const Case cases[] = {
+        {{}, {0, 0, 0, 0}},
+        {{{3, 2}}, {3, 2, 1, 1}},
+        {{{0, 0}, {7, 5}}, {0, 0, 8, 6}},
+        {{{6, 1}, {2, 4}}, {2, 1, 5, 4}},
+        {{{7, 0}}, {7, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> a(W * H, 0), b(W * H, 0);
+        for (auto [x, y] : c.changed) b[static_cast<std::size_t>(y * W + x)] = 5;
+        EXPECT_EQ(host::changedRect(a.data(), b.data(), W, H), c.rect);
+    }
+}
+
+TEST(RecordFormats, ChosenByExtensionInAnyCase) {
+    using host::RecordFormat;
+    EXPECT_EQ(host::recordFormatForPath("a.gif"), RecordFormat::Gif);
+    EXPECT_EQ(host::recordFormatForPath("dir.x/run.WebM"), RecordFormat::Webm);
+    EXPECT_EQ(host::recordFormatForPath("/tmp/a.mp4"), RecordFormat::Mp4);
+    EXPECT_EQ(host::recordFormatForPath("a.b.webp"), RecordFormat::Webp);
+    for (const char* bad : {"a.png", "gif", "a.gif/", "dir.gif/run", "a.", ""}) {
+        EXPECT_FALSE(host::recordFormatForPath(bad)) << bad;
+    }
+    EXPECT_EQ(host::recordFormatList(), ".gif, .webm, .mp4, .webp");
+}
+
+TEST(RecordFormats, SizeStretchesRowsForFourThreeOnlyWhereNoAspectIsCarried) {
+    using host::RecordFormat;
+    struct Case {
+        RecordFormat format;
+        int scale;
+        bool fourThree;
+        int width, height;
+    };
+    const Case cases[] = {
+        {RecordFormat::Gif, 1, true, 640, 400},    {RecordFormat::Gif, 2, true, 1280, 960},
+        {RecordFormat::Webp, 3, true, 1920, 1440}, {RecordFormat::Webp, 2, false, 1280, 800},
+        {RecordFormat::Webm, 2, true, 1280, 800},  {RecordFormat::Mp4, 1, true, 640, 400},
+    };
+    for (const Case& c : cases) {
+        const host::RecordSize size = host::recordSize({c.format, c.scale, c.fourThree});
+        EXPECT_EQ(size.width, c.width);
+        EXPECT_EQ(size.height, c.height);
+    }
+}
+
+TEST(RecordOutputFile, AppearsOnlyWhenCommittedWithTheUsualMode) {
+    TempFolder folder;
+    const std::string target = folder.file("out.gif");
+    std::string error;
+    {
+        host::OutputFile file;
+        ASSERT_TRUE(file.open(target, error)) << error;
+        ASSERT_TRUE(file.write("abc", 3));
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(folder.names().size(), 1u);
+        EXPECT_EQ(folder.names()[0].rfind(".out.gif.part-", 0), 0u);
+        // Dropped without a commit: nothing is left.
+    }
+    EXPECT_TRUE(folder.names().empty());
+
+    const mode_t mask = umask(022);
+    host::OutputFile file;
+    ASSERT_TRUE(file.open(target, error)) << error;
+    ASSERT_TRUE(file.write("abc", 3));
+    ASSERT_TRUE(file.commit(error)) << error;
+    umask(mask);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"out.gif"});
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(info.st_size, 3);
+}
+
+TEST(RecordOutputFile, ReplacesASymlinkInsteadOfWritingThroughIt) {
+    TempFolder folder;
+    const std::string victim = folder.file("victim");
+    std::ofstream(victim) << "keep";
+    fs::create_symlink(victim, folder.file("out.webp"));
+    host::OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.open(folder.file("out.webp"), error));
+    ASSERT_TRUE(file.write("new", 3));
+    ASSERT_TRUE(file.commit(error));
+    EXPECT_FALSE(fs::is_symlink(folder.file("out.webp")));
+    std::string kept;
+    std::ifstream(victim) >> kept;
+    EXPECT_EQ(kept, "keep");
+}
+
+TEST(RecordOutputFile, AFolderThatCannotBeWrittenFailsAtOpen) {
+    host::OutputFile file;
+    std::string error;
+    EXPECT_FALSE(file.open("/nonexistent-folder/out.gif", error));
+    EXPECT_NE(error.find("cannot write /nonexistent-folder/out.gif"), std::string::npos) << error;
+}
+
+TEST(RecordProgress, FramesSecondsAndTimeLeft) {
+    EXPECT_EQ(host::progressLine(2550, 45'000 * MS, 180'000 * MS, 1'000 * MS, 8),
+              "recording [##......] 2550 frames, 45.0 s of 180 s, about 3 s left");
+    EXPECT_EQ(host::progressLine(0, 0, 180'000 * MS, 0, 4), "recording [....] 0 frames, 0.0 s of 180 s");
+    // Past the limit (a key still to come): the bar is full, nothing is left.
+    EXPECT_EQ(host::progressLine(10, 200'000 * MS, 180'000 * MS, 5 * MS, 2),
+              "recording [##] 10 frames, 200.0 s of 180 s, about 0 s left");
+}
+
+// The whole program, headless, recorded as the front ends record it.
+class RecordingHost : public testing_support::ScriptedHost {
+public:
+    RecordingHost(const std::string& keys, host::Recorder& recorder) : ScriptedHost(keys), recorder_(recorder) {}
+    void frameStarting(machine::Machine& m, std::int32_t frame) override {
+        ScriptedHost::frameStarting(m, frame);
+        if (frame == 1) firstFrameNs = m.clock.emulatedNs();
+        recorder_.frameStarting(m, m.clock.emulatedNs());
+    }
+    std::int64_t firstFrameNs = -1;
+
+private:
+    host::Recorder& recorder_;
+};
+
+struct RecordedRun {
+    std::vector<std::uint32_t> lastPicture;  // as --screenshot takes it
+    std::int64_t framesNs = 0;               // first frame's start to the shut-down's clear
+};
+
+RecordedRun recordRun(const std::string& path, const host::RecordSettings& settings, const std::string& keys) {
+    machine::Machine m;
+    m.clock.start(machine::Clock::Source::Emulated, 12LL * 3600 * 1'000'000'000);
+    host::Recorder recorder;
+    RecordingHost hostPort(keys, recorder);
+    m.attachHost(&hostPort);
+    std::string error;
+    EXPECT_TRUE(recorder.open(path, settings, 0, error)) << error;
+    RecordedRun out;
+    out.lastPicture.resize(FRAME_PIXELS);
+    struct Hook {
+        machine::Machine* m;
+        host::Recorder* recorder;
+        RecordedRun* out;
+        RecordingHost* hostPort;
+    } hook{&m, &recorder, &out, &hostPort};
+    m.graphics.setClearHook(
+        [](void* context) {
+            auto* h = static_cast<Hook*>(context);
+            host::composePicture(*h->m, h->out->lastPicture);
+            h->recorder->lastPicture(*h->m, h->m->clock.emulatedNs());
+            h->out->framesNs = h->m->clock.emulatedNs() - h->hostPort->firstFrameNs;
+        },
+        &hook);
+    testing_support::runProgram(m, app::crawlersMain);
+    m.graphics.setClearHook(nullptr, nullptr);
+    EXPECT_TRUE(recorder.finish(m, m.clock.emulatedNs(), error)) << error;
+    return out;
+}
+
+// Every frame of a GIF composed as a viewer does; the delays in centiseconds.
+struct DecodedGif {
+    int width = 0, height = 0;
+    std::vector<int> delays;
+    std::vector<std::uint32_t> last;
+};
+
+DecodedGif decodeGif(const std::string& path) {
+    DecodedGif out;
+    int code = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &code);
+    if (gif == nullptr || DGifSlurp(gif) != GIF_OK) {
+        ADD_FAILURE() << "not a GIF";
+        if (gif) DGifCloseFile(gif, &code);
+        return out;
+    }
+    out.width = gif->SWidth;
+    out.height = gif->SHeight;
+    out.last.assign(static_cast<std::size_t>(out.width) * out.height, 0);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        GraphicsControlBlock control{};
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(gif, i, &control);
+        out.delays.push_back(control.DelayTime);
+        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+        for (int y = 0; y < image.ImageDesc.Height; ++y) {
+            for (int x = 0; x < image.ImageDesc.Width; ++x) {
+                const int index = image.RasterBits[y * image.ImageDesc.Width + x];
+                if (index == control.TransparentColor) continue;
+                const GifColorType c = map->Colors[index];
+                out.last[static_cast<std::size_t>((image.ImageDesc.Top + y) * out.width + image.ImageDesc.Left + x)] =
+                    0xFF000000u | c.Red << 16 | c.Green << 8 | c.Blue;
+            }
+        }
+    }
+    DGifCloseFile(gif, &code);
+    return out;
+}
+
+struct DecodedWebp {
+    int frames = 0;
+    int endMs = 0;
+    std::vector<std::uint32_t> last;
+};
+
+DecodedWebp decodeWebp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+    WebPAnimDecoderOptions options;
+    WebPAnimDecoderOptionsInit(&options);
+    options.color_mode = MODE_BGRA;  // 0xAARRGGBB words on a little-endian host
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    DecodedWebp out;
+    if (decoder == nullptr) {
+        ADD_FAILURE() << "not a WebP";
+        return out;
+    }
+    WebPAnimInfo info;
+    WebPAnimDecoderGetInfo(decoder, &info);
+    std::uint8_t* pixels = nullptr;
+    int timestamp = 0;
+    while (WebPAnimDecoderHasMoreFrames(decoder) && WebPAnimDecoderGetNext(decoder, &pixels, &timestamp)) {
+        ++out.frames;
+        out.endMs = timestamp;
+    }
+    if (pixels != nullptr) {
+        out.last.resize(static_cast<std::size_t>(info.canvas_width) * info.canvas_height);
+        std::memcpy(out.last.data(), pixels, out.last.size() * 4);
+    }
+    WebPAnimDecoderDelete(decoder);
+    return out;
+}
+
+TEST(RecordRun, GifOf200FramesLastsTheirTimeAndEndsOnTheScreenshot) {
+    TempFolder folder;
+    const std::string path = folder.file("run.gif");
+    const RecordedRun run = recordRun(path, {host::RecordFormat::Gif, 1, true}, "200:STOP");
+    EXPECT_NEAR(run.framesNs / 1e9, 3.92, 0.05);
+    const DecodedGif gif = decodeGif(path);
+    EXPECT_EQ(gif.width, 640);
+    EXPECT_EQ(gif.height, 400);
+    int totalCs = 0;
+    for (int d : gif.delays) totalCs += d;
+    EXPECT_NEAR(totalCs * 10e6, static_cast<double>(run.framesNs), 10e6);
+    EXPECT_GT(gif.delays.size(), 190u);
+    EXPECT_LE(gif.delays.size(), 200u);
+    EXPECT_TRUE(gif.last == run.lastPicture);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"run.gif"});
+}
+
+TEST(RecordRun, WebpOf200FramesLastsTheirTimeAndEndsOnTheScreenshot) {
+    TempFolder folder;
+    const std::string path = folder.file("run.webp");
+    const RecordedRun run = recordRun(path, {host::RecordFormat::Webp, 1, true}, "200:STOP");
+    const DecodedWebp webp = decodeWebp(path);
+    EXPECT_EQ(webp.frames, 200);
+    EXPECT_NEAR(webp.endMs * 1e6, static_cast<double>(run.framesNs), 1e6);
+    EXPECT_TRUE(webp.last == run.lastPicture);
+}
+
+// A video read back with libavformat and libavcodec: frames, the time from
+// the first frame's start to the last one's end, the sample aspect ratio,
+// the last picture when it is RGB.
+struct DecodedVideo {
+    int frames = 0;
+    double seconds = 0;
+    AVRational aspect{0, 1};
+    std::string codec;
+    std::vector<std::uint32_t> last;
+};
+
+DecodedVideo decodeVideo(const std::string& path) {
+    DecodedVideo out;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info(format, nullptr) < 0) {
+        ADD_FAILURE() << "cannot open " << path;
+        return out;
+    }
+    AVStream* stream = format->streams[0];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(context, stream->codecpar);
+    avcodec_open2(context, codec, nullptr);
+    out.codec = codec->name;
+    out.aspect = av_guess_sample_aspect_ratio(format, stream, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto take = [&] {
+        while (avcodec_receive_frame(context, frame) == 0) {
+            ++out.frames;
+            out.last.resize(static_cast<std::size_t>(frame->width) * frame->height);
+            if (frame->format != AV_PIX_FMT_GBRP) continue;  // only lossless RGB is compared
+            for (int y = 0; y < frame->height; ++y) {
+                for (int x = 0; x < frame->width; ++x) {
+                    auto at = [&](int plane) { return std::uint32_t{frame->data[plane][y * frame->linesize[plane] + x]}; };
+                    out.last[static_cast<std::size_t>(y * frame->width + x)] = 0xFF000000u | at(2) << 16 | at(0) << 8 | at(1);
+                }
+            }
+        }
+    };
+    while (av_read_frame(format, packet) == 0) {
+        avcodec_send_packet(context, packet);
+        av_packet_unref(packet);
+        take();
+    }
+    avcodec_send_packet(context, nullptr);
+    take();
+    out.seconds = static_cast<double>(format->duration) / AV_TIME_BASE;
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    avformat_close_input(&format);
+    return out;
+}
+
+TEST(RecordRun, VideosHoldEveryFrameForItsTimeWithTheMonitorsShape) {
+    struct Case {
+        host::RecordFormat format;
+        const char* name;
+        const char* codec;
+        bool fourThree;
+        AVRational aspect;
+    };
+    const Case cases[] = {
+        {host::RecordFormat::Webm, "run.webm", "vp9", true, {5, 6}},
+        {host::RecordFormat::Mp4, "run.mp4", "h264", false, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder.file(c.name);
+        const RecordedRun run = recordRun(path, {c.format, 1, c.fourThree}, "30:STOP");
+        const DecodedVideo video = decodeVideo(path);
+        EXPECT_EQ(video.codec.substr(0, 4), c.codec);
+        EXPECT_EQ(video.frames, 30) << c.name;
+        EXPECT_NEAR(video.seconds, static_cast<double>(run.framesNs) / 1e9, 0.002) << c.name;
+        // WebM keeps the display size in whole pixels: 533 x 400 for 4:3.
+        EXPECT_NEAR(av_q2d(video.aspect), av_q2d(c.aspect), 0.001) << c.name << " " << video.aspect.num << ":" << video.aspect.den;
+        // Lossless RGB: the last frame is the screenshot.
+        if (c.format == host::RecordFormat::Webm) {
+            EXPECT_TRUE(video.last == run.lastPicture);
+        }
+    }
+}
+
+TEST(RecordRun, GifAtTwiceTheSizeStretchesRowsForFourThree) {
+    TempFolder folder;
+    const std::string path = folder.file("big.gif");
+    const RecordedRun run = recordRun(path, {host::RecordFormat::Gif, 2, true}, "5:STOP");
+    const DecodedGif gif = decodeGif(path);
+    ASSERT_EQ(gif.width, 1280);
+    ASSERT_EQ(gif.height, 960);
+    // Every output pixel is the picture's pixel under its centre.
+    for (int y = 0; y < 960; y += 7) {
+        for (int x = 0; x < 1280; x += 3) {
+            const std::size_t source = static_cast<std::size_t>((2 * y + 1) * 400 / 1920 * 640 + (2 * x + 1) * 640 / 2560);
+            ASSERT_EQ(gif.last[static_cast<std::size_t>(y * 1280 + x)], run.lastPicture[source]) << x << "," << y;
+        }
+    }
+}
+
+TEST(RecordRun, AnEncoderFailureLeavesNoFile) {
+    TempFolder folder;
+    host::Recorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.open(folder.file("a.gif"), {host::RecordFormat::Gif, 1, true}, 0, error));
+    recorder.abort();
+    EXPECT_TRUE(folder.names().empty());
+}
+
+}  // namespace
