@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all deps build run test test-asan bench clean install
+.PHONY: all deps build run test test-asan bench clean install package
 
 all: build
 
@@ -33,8 +33,14 @@ test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 bench: build
 	@if [ -x scripts/bench ]; then scripts/bench $(BUILD); else $(BUILD)/bench/crawlers_bench; fi
 
+# `make install` puts the files under CMake's prefix (/usr/local);
+# `make install PREFIX=/usr DESTDIR=/tmp/stage` as a packager would.
 install: build
-	cmake --install $(BUILD)
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
+# The Debian package of the same files, under /usr: $(BUILD)/crawlers_*.deb.
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

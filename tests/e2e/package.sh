@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The Debian package as `make package` builds it: the files it holds (the same
+# ones `make install` installs), its control fields, lintian, the desktop
+# entry and AppStream validators, the icons drawn by the program, and the
+# xscreensaver settings file's options as the program takes them.
+set -u
+bin=${1:?usage: package.sh path/to/crawlers}
+build=$(cd "$(dirname "$bin")" && pwd)
+for tool in cpack dpkg-deb lintian desktop-file-validate appstreamcli identify python3; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+[ -f "$build/CPackConfig.cmake" ] || { echo "skipped: no CPack configuration in $build"; exit 77; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# A package of its own in a scratch folder, so a `make package` beside it is
+# not disturbed.
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
+version=$("$bin" --version | awk '{print $2}')
+deb=$(ls "$work"/out/*.deb 2>/dev/null | head -n 1)
+[ "$(basename "$deb")" = "crawlers_${version}_$(dpkg --print-architecture).deb" ] ||
+  { echo "FAIL: package file '$deb'"; exit 1; }
+
+# Exactly these files, no more.
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort >"$work/files"
+sort >"$work/expected" <<'FILES'
+usr/bin/crawlers
+usr/share/applications/crawlers.desktop
+usr/share/doc/crawlers/changelog.gz
+usr/share/doc/crawlers/copyright
+usr/share/icons/hicolor/128x128/apps/crawlers.png
+usr/share/icons/hicolor/256x256/apps/crawlers.png
+usr/share/icons/hicolor/64x64/apps/crawlers.png
+usr/share/man/man1/crawlers.1.gz
+usr/share/metainfo/org.example.crawlers.metainfo.xml
+usr/share/xscreensaver/config/crawlers.xml
+FILES
+diff -u "$work/expected" "$work/files" >&2 || fail "the package's files differ from the list"
+
+# `make install` puts the same files under its prefix.
+cmake --install "$build" --prefix "$work/inst/usr" >/dev/null 2>&1 || fail "cmake --install"
+(cd "$work/inst" && find . -type f | sed 's|^\./||' | sort) >"$work/installed"
+diff -u "$work/files" "$work/installed" >&2 || fail "make install installs other files than the package holds"
+
+# Control fields: the version the program reports, dependencies from the
+# libraries it links, a section that does not want /usr/games.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = crawlers ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version $(field Version), the program says $version"
+[ "$(field Section)" = graphics ] || fail "Section: $(field Section)"
+for lib in libsdl2 libpng16 libc6 zlib1g; do
+  field Depends | grep -q "$lib" || fail "Depends lacks $lib: $(field Depends)"
+done
+
+mkdir "$work/root"
+dpkg-deb -x "$deb" "$work/root"
+root=$work/root/usr/share
+
+# The changelog's newest entry is this version; the compressed files carry
+# no time stamp (bytes 4..7 of a gzip header).
+zcat "$root/doc/crawlers/changelog.gz" | head -n 1 | grep -q "^crawlers ($version) " ||
+  fail "changelog's first entry is not $version"
+for gz in "$root/doc/crawlers/changelog.gz" "$root/man/man1/crawlers.1.gz"; do
+  [ "$(od -An -tx1 -j4 -N4 "$gz" | tr -d ' ')" = 00000000 ] || fail "$gz has a time stamp"
+done
+zcat "$root/man/man1/crawlers.1.gz" | grep -q '^\.TH CRAWLERS 1' || fail "the man page is not crawlers(1)"
+
+# Lintian: no error and no warning (the README says which notes remain).
+lintian --no-tag-display-limit "$deb" >"$work/lintian.txt" 2>&1
+grep -E '^[EW]: ' "$work/lintian.txt" >&2 && fail "lintian reports errors or warnings"
+
+desktop-file-validate "$root/applications/crawlers.desktop" >&2 || fail "desktop-file-validate"
+grep -qx 'Exec=crawlers' "$root/applications/crawlers.desktop" || fail "the desktop entry runs something else"
+appstreamcli validate --no-net "$root/metainfo/org.example.crawlers.metainfo.xml" >"$work/as.txt" 2>&1 ||
+  { cat "$work/as.txt" >&2; fail "appstreamcli validate"; }
+
+# Each icon is its folder's size and shows crawlers, not a black square.
+for size in 64 128 256; do
+  icon=$root/icons/hicolor/${size}x${size}/apps/crawlers.png
+  [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "icon $size is $(identify -format '%wx%h' "$icon")"
+  [ "$(identify -format '%k' "$icon")" -ge 4 ] || fail "icon $size shows no crawlers"
+done
+
+# The settings file is xscreensaver's XML, and every option it can pass
+# (the command's own, each setting's) is one the program takes.
+python3 - "$root/xscreensaver/config/crawlers.xml" >"$work/args" <<'PY' || fail "crawlers.xml is not well-formed"
+import sys
+import xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+assert root.tag == "screensaver" and root.get("name") == "crawlers"
+assert root.find("command") is not None and root.find("_description") is not None
+for e in root.iter():
+    for key in ("arg", "arg-set", "arg-unset"):
+        if e.get(key) and e.tag != "command":
+            print(e.get(key).replace("%", e.get("default", "1")))
+PY
+while read -r arg; do
+  # shellcheck disable=SC2086
+  "$bin" --display=headless --keys=1:STOP $arg </dev/null >/dev/null 2>"$work/err" ||
+    fail "the program refuses '$arg': $(cat "$work/err")"
+done <"$work/args"
+
+[ "$failures" -eq 0 ] && echo ok
+exit $((failures > 0))
