@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Scripted keys in a headless run: a key ends the animation, CTRL+S freezes
-# it while the emulated clock runs on, keys that do not end a pause, and
-# key scripts that are refused.
+# it while the emulated clock runs on, keys that do not end a pause (even a
+# buffer full of them), and key scripts that are refused.
 set -u
 bin=${1:?usage: keyboard_keys.sh path/to/crawlers}
 dir=$(mktemp -d)
@@ -23,6 +23,13 @@ run --keys=10:CTRL+S,@2:INS,@3:CTRL+S,@5:a,@6:STOP --trace="$dir/p.csv" >/dev/nu
 [ "$rc" -eq 0 ] || fail "pause run exit code $rc"
 frames=$(lastFrame "$dir/p.csv")
 [ "$frames" -ge 58 ] && [ "$frames" -le 62 ] || fail "pause run ended after $frames frames, not about 60"
+
+# SHIFT and CTRL stay in the key buffer during a pause; sixteen of them fill
+# it, and the letter at 2 s still ends the pause: STOP at 3 s, ~10 + 50 frames.
+shifts=$(printf '@1:SHIFT,@1:CTRL,%.0s' 1 2 3 4 5 6 7 8)
+run --keys=10:CTRL+S,${shifts}@2:a,@3:STOP --trace="$dir/f.csv" >/dev/null
+frames=$(lastFrame "$dir/f.csv")
+[ "$frames" -ge 58 ] && [ "$frames" -le 62 ] || fail "full-buffer pause run ended after $frames frames, not about 60"
 
 # GRPH+CTRL+S is swallowed without a pause: the STOP at 1 s ends it after ~50 frames.
 run --keys=10:GRPH+CTRL+S,@1:STOP --trace="$dir/g.csv" >/dev/null
