@@ -77,13 +77,13 @@ void Machine::consoleEscape() {
     escape_.clear();
 }
 
-bool Machine::readHandle0(std::uint8_t& byte) {
+InputRead Machine::readHandle0(std::uint8_t& byte) {
     if (scriptedInputSet_) {
-        if (scriptedInputPos_ >= scriptedInput_.size()) return false;
+        if (scriptedInputPos_ >= scriptedInput_.size()) return InputRead::End;
         byte = scriptedInput_[scriptedInputPos_++];
-        return true;
+        return InputRead::Byte;
     }
-    return host_ != nullptr && host_->readStandardInput(byte);
+    return host_ != nullptr ? host_->readStandardInput(byte) : InputRead::End;
 }
 
 void Machine::discardTypeAhead() {

@@ -10,6 +10,10 @@ namespace machine {
 
 class Machine;
 
+// What one read of standard input found: a byte, none yet (a pipe whose
+// writer has sent nothing more so far), or the end of the input.
+enum class InputRead { Byte, NothingYet, End };
+
 class HostPort {
 public:
     virtual ~HostPort() = default;
@@ -33,8 +37,8 @@ public:
     virtual void consoleOutput(std::span<const std::uint8_t> bytes) = 0;
 
     // Read one byte of standard input (handle 0) when it is redirected.
-    // Returns false at the end of the input.
-    virtual bool readStandardInput(std::uint8_t& byte) = 0;
+    // Never blocks.
+    virtual InputRead readStandardInput(std::uint8_t& byte) = 0;
 
     // A monotonic clock in nanoseconds, for the wall-clock time of day and
     // for pacing.

@@ -113,9 +113,9 @@ public:
     // escapes included), for tests.
     const std::vector<std::uint8_t>& consoleLog() const { return consoleLog_; }
 
-    // Read one byte from handle 0 when it is not the console. False at end.
-    // Tests may give the bytes here; otherwise the host supplies them.
-    bool readHandle0(std::uint8_t& byte);
+    // Read one byte from handle 0 when it is not the console, without
+    // waiting. Tests may give the bytes here; otherwise the host supplies them.
+    InputRead readHandle0(std::uint8_t& byte);
     void setStandardInputBytes(std::vector<std::uint8_t> bytes) {
         scriptedInput_ = std::move(bytes);
         scriptedInputSet_ = true;

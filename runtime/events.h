@@ -62,6 +62,10 @@ struct EventState {
     // counts above are shifted by it, so their difference (the statements
     // not yet added to the clock) stays exact.
     std::int32_t heldStatements = 0;
+    // A Shift-JIS first byte read from redirected input whose second byte
+    // had not come yet; the key is completed at a later poll.
+    bool redirectedLeadRead = false;
+    std::uint8_t redirectedLead = 0;
 };
 
 void resetEvents();

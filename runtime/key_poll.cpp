@@ -41,18 +41,25 @@ std::uint8_t twoByteCode(std::uint8_t first, std::uint8_t second) {
 Text bytes(std::uint8_t a) { return Text(1, static_cast<char>(a)); }
 Text bytes(std::uint8_t a, std::uint8_t b) { return Text{static_cast<char>(a), static_cast<char>(b)}; }
 
-// Standard input is a file or a pipe: one byte, or a Shift-JIS pair.
-Text pollRedirected(machine::Machine& m) {
-    std::uint8_t first = 0;
-    if (!m.readHandle0(first)) endProgram();
-    if (machine::isShiftJisLead(first)) {
-        std::uint8_t second = 0;
-        if (!m.readHandle0(second)) endProgram();
-        return bytes(first, second);
+// Standard input is a file or a pipe: one byte, or a Shift-JIS pair. A pipe
+// with nothing in it yet gives no key; the poll never waits for it.
+Text pollRedirected(EventState& e, machine::Machine& m) {
+    if (!e.redirectedLeadRead) {
+        std::uint8_t first = 0;
+        const machine::InputRead read = m.readHandle0(first);
+        if (read == machine::InputRead::End) endProgram();
+        if (read == machine::InputRead::NothingYet) return Text();
+        // A lone 0xFE reads as the console's 0xFE does.
+        if (!machine::isShiftJisLead(first)) return first == 0xFE ? bytes(0, 0) : bytes(first);
+        e.redirectedLead = first;
+        e.redirectedLeadRead = true;
     }
-    // A lone 0xFE reads as the console's 0xFE does.
-    if (first == 0xFE) return bytes(0, 0);
-    return bytes(first);
+    std::uint8_t second = 0;
+    const machine::InputRead read = m.readHandle0(second);
+    if (read == machine::InputRead::End) endProgram();
+    if (read == machine::InputRead::NothingYet) return Text();
+    e.redirectedLeadRead = false;
+    return bytes(e.redirectedLead, second);
 }
 
 // Two tries at a console byte; the byte 0 counts as none.
@@ -99,7 +106,7 @@ bool isGraphSwallowed(std::uint8_t byte) { return byte == 0x1B || byte == 0x08 |
 Text pollKey() {
     Session& s = session();
     machine::Machine& m = s.machine;
-    if (s.startup.inputRedirected) [[unlikely]] return pollRedirected(m);
+    if (s.startup.inputRedirected) [[unlikely]] return pollRedirected(s.events, m);
     if (!m.consoleInputWaiting()) [[likely]] return Text();
     return pollConsole(m);
 }

@@ -34,7 +34,7 @@ public:
     virtual bool usesWallClock() const = 0;
 
     void consoleOutput(std::span<const std::uint8_t> bytes) override { console_.write(bytes); }
-    bool readStandardInput(std::uint8_t& byte) override { return input_.readByte(byte); }
+    machine::InputRead readStandardInput(std::uint8_t& byte) override { return input_.readByte(byte); }
     std::int64_t monotonicNs() override;
     void sleepNs(std::int64_t ns) override;
 

@@ -1,6 +1,7 @@
 #include "host/io/console.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,20 +65,27 @@ void ConsoleWriter::writeRaw(const std::string& bytes) {
     }
 }
 
-bool InputReader::readByte(std::uint8_t& byte) {
+machine::InputRead InputReader::readByte(std::uint8_t& byte) {
     while (pos_ >= size_) {
-        if (ended_) return false;
+        if (ended_) return machine::InputRead::End;
+        // Ask first rather than set O_NONBLOCK: the descriptor's flags are
+        // shared with whoever else holds it (the shell, the writer's side).
+        pollfd ready{fd_, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, 0);
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled == 0) return machine::InputRead::NothingYet;
         const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return machine::InputRead::NothingYet;
         if (n <= 0) {
             ended_ = true;
-            return false;
+            return machine::InputRead::End;
         }
         size_ = static_cast<std::size_t>(n);
         pos_ = 0;
     }
     byte = buffer_[pos_++];
-    return true;
+    return machine::InputRead::Byte;
 }
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/io/encoding.h"
+#include "machine/host_port.h"
 #include "machine/machine.h"
 
 namespace host {
@@ -44,11 +45,12 @@ private:
     std::string heldOut_;  // converted, waiting for release()
 };
 
-// Buffered reads of one byte from a descriptor.
+// Buffered reads of one byte from a descriptor, without waiting: a pipe
+// whose writer has sent nothing more yet gives NothingYet, not a block.
 class InputReader {
 public:
     explicit InputReader(int fd = 0) : fd_(fd) {}
-    bool readByte(std::uint8_t& byte);
+    machine::InputRead readByte(std::uint8_t& byte);
 
 private:
     int fd_;

@@ -90,5 +90,23 @@ run --trace="$dir/limit.csv" >/dev/null; rc=$?
 frames=$(tail -n 1 "$dir/limit.csv" | cut -d, -f1)
 [ "$frames" -gt 9000 ] && [ "$frames" -lt 9300 ] || fail "the limit ended the run after $frames frames"
 
+# Standard input an open pipe with nothing in it (as under "sleep 20 |"): the
+# key poll finds no key and the run goes on; the scripted STOP ends it at
+# frame 40. Then a byte written into the pipe is a key that ends a run, and
+# so is the end of the input. (timeout only keeps a frozen run from hanging
+# the test.)
+mkfifo "$dir/in"
+exec 7<>"$dir/in"
+timeout 20 "$bin" --display=headless --keys=40:STOP --trace="$dir/pipe.csv" <"$dir/in" >/dev/null; rc=$?
+[ "$rc" -eq 0 ] || fail "an open empty pipe on standard input: exit code $rc"
+[ "$(tail -n 1 "$dir/pipe.csv" | cut -d, -f1)" = 40 ] || fail "an open empty pipe: the run did not reach frame 40"
+printf 'x' >&7
+timeout 20 "$bin" --display=headless --trace="$dir/pipe.csv" <"$dir/in" >/dev/null; rc=$?
+[ "$rc" -eq 0 ] && ! grep -Evq '^(#|place,|colour,)' "$dir/pipe.csv" ||
+  fail "a byte in the pipe did not end the run at its first poll (exit code $rc)"
+exec 7>&-
+printf '' | timeout 20 "$bin" --display=headless --trace="$dir/pipe.csv" >/dev/null; rc=$?
+[ "$rc" -eq 0 ] || fail "the end of piped input: exit code $rc"
+
 [ "$failures" -eq 0 ] && echo "headless program: all checks passed"
 exit $((failures > 0))

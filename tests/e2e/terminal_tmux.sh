@@ -158,6 +158,24 @@ for key in Escape F12 NPage C-c; do
     checkRestored "$key"
 done
 
+# 9. Standard input an open pipe with nothing in it: the picture still comes
+# and STOP (F12) still ends the run; a byte the pipe brings is a key.
+mkfifo "$work/in"
+exec 7<>"$work/in"
+display=--display=terminal
+start 10 "<" "$work/in"
+waitFor hasBraille || fail "no picture with an open empty pipe on standard input"
+tmx send-keys -t e2e F12
+waitFor finished || fail "STOP did not end a run whose standard input is an open empty pipe"
+paneHas "EXIT=0" || fail "the piped run did not exit 0: $(pane | grep EXIT=)"
+checkRestored "open empty pipe"
+start 10 "<" "$work/in"
+waitFor hasBraille || fail "no picture before a byte came through the pipe"
+printf 'x' >&7
+waitFor finished || fail "a byte through the pipe did not end the run"
+checkRestored "byte through the pipe"
+exec 7>&-
+
 if [ "$failures" -ne 0 ]; then
     echo "--- last pane:"
     pane

@@ -41,8 +41,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 # Starts the program in the background, standard output to $out; sets
 # program_pid and window.
 out="$work/out.txt"
+input=/dev/null
 start() {
-  "$binary" "$@" </dev/null >"$out" 2>"$work/err.txt" &
+  "$binary" "$@" <"$input" >"$out" 2>"$work/err.txt" &
   program_pid=$!
   window=$(timeout 10 xdotool search --sync --pid "$program_pid" 2>/dev/null | head -n 1)
   [ -n "$window" ] || fail "no window for: $*"
@@ -129,5 +130,18 @@ seen=$(wait_for_colours 1) || fail "no report in the window"
 printf '%s\n' "$seen" | grep -q '#FFFFFF' || fail "report not white: $seen"
 press_key a
 finish 0
+
+# 5. Standard input an open pipe with nothing in it: the crawlers still move
+#    and STOP (F12) ends the run.
+out="$work/out.txt"
+mkfifo "$work/in"
+exec 7<>"$work/in"
+input="$work/in"
+start --scale=1 8
+wait_for_colours 3 >/dev/null || fail "crawlers not shown with an open empty pipe on standard input"
+press_key F12
+finish 0
+exec 7>&-
+input=/dev/null
 
 echo "ok"

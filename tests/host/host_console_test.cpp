@@ -8,6 +8,7 @@
 
 #include "host/io/console.h"
 #include "host/io/encoding.h"
+#include "machine/host_port.h"
 #include "support/sjis.h"
 
 using testing_support::sjis;
@@ -92,6 +93,26 @@ TEST_F(Utf8Locale, CommandTailFromArgumentsIsShiftJisAndFitsTheTail) {
     const auto longTail = host::commandTailFromArguments({std::string(126, '7') + "あ"});
     EXPECT_EQ(longTail.size(), 126u);
     EXPECT_EQ(host::commandTailFromArguments({std::string(300, '1')}).size(), 127u);
+}
+
+// An open pipe with nothing in it gives no byte at once; what the writer
+// sends comes next, and closing the pipe is the end.
+TEST(InputReader, AnEmptyPipeIsNothingYetNotABlock) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    host::InputReader reader(fds[0]);
+    std::uint8_t byte = 0;
+    EXPECT_EQ(reader.readByte(byte), machine::InputRead::NothingYet);
+    ASSERT_EQ(write(fds[1], "AB", 2), 2);
+    EXPECT_EQ(reader.readByte(byte), machine::InputRead::Byte);
+    EXPECT_EQ(byte, 'A');
+    EXPECT_EQ(reader.readByte(byte), machine::InputRead::Byte);
+    EXPECT_EQ(byte, 'B');
+    EXPECT_EQ(reader.readByte(byte), machine::InputRead::NothingYet);
+    close(fds[1]);
+    EXPECT_EQ(reader.readByte(byte), machine::InputRead::End);
+    EXPECT_EQ(reader.readByte(byte), machine::InputRead::End);
+    close(fds[0]);
 }
 
 TEST(Descriptor, FilesAndPipesAreRedirectedDevicesAreNot) {

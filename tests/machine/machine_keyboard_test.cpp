@@ -137,7 +137,7 @@ TEST(MachineKeyboard, FlushDropsTheRestOfASequence) {
             return true;
         }
         void consoleOutput(std::span<const std::uint8_t>) override {}
-        bool readStandardInput(std::uint8_t&) override { return false; }
+        machine::InputRead readStandardInput(std::uint8_t&) override { return machine::InputRead::End; }
         std::int64_t monotonicNs() override { return 0; }
         void sleepNs(std::int64_t) override {}
     } host;

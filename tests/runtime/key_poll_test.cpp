@@ -2,6 +2,7 @@
 // keyboard hook and function-key assignment, the console, the translation.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "runtime/keyboard.h"
 #include "support/keys.h"
 #include "support/program.h"
+#include "support/quiet_host.h"
 
 using testing_support::key;
 using testing_support::runProgram;
@@ -190,6 +192,33 @@ TEST(PollKey, RedirectedInputGivesItsBytes) {
         for (int i = 0; i < 4; ++i) results.push_back(rt::pollKey());
     });
     EXPECT_EQ(results, (std::vector<rt::Text>{"A", "B", text({0x82, 0xA0}), text({0, 0})}));
+}
+
+// A pipe that has sent nothing yet gives no key, and the poll goes on at
+// once; a Shift-JIS pair split across the wait is kept whole.
+TEST(PollKey, RedirectedInputWithNothingYetGivesNoKey) {
+    constexpr int NOTHING_YET = -1;
+    struct TricklingHost : testing_support::QuietHost {
+        std::vector<int> reads{NOTHING_YET, 'A', 0x82, NOTHING_YET, NOTHING_YET, 0xA0, NOTHING_YET};
+        std::size_t next = 0;
+        machine::InputRead readStandardInput(std::uint8_t& byte) override {
+            if (next >= reads.size()) return machine::InputRead::End;
+            const int read = reads[next++];
+            if (read == NOTHING_YET) return machine::InputRead::NothingYet;
+            byte = static_cast<std::uint8_t>(read);
+            return machine::InputRead::Byte;
+        }
+    } host;
+    machine::Machine m;
+    m.setDeviceInfo(0, machine::DeviceInfo{false, false, false});
+    m.attachHost(&host);
+    std::vector<rt::Text> results;
+    const testing_support::ProgramRun run = runProgram(m, [&] {
+        for (;;) results.push_back(rt::pollKey());
+    });
+    m.attachHost(nullptr);
+    EXPECT_EQ(results, (std::vector<rt::Text>{"", "A", "", "", text({0x82, 0xA0}), ""}));
+    EXPECT_EQ(run.result.exitCode, 0);  // the end of the input ended it
 }
 
 TEST(PollKey, EndOfRedirectedInputEndsTheProgramInOrder) {

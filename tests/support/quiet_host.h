@@ -16,7 +16,7 @@ public:
     void pump(machine::Machine&) override {}
     bool waitForInput(machine::Machine&, std::int64_t) override { return false; }
     void consoleOutput(std::span<const std::uint8_t>) override {}
-    bool readStandardInput(std::uint8_t&) override { return false; }
+    machine::InputRead readStandardInput(std::uint8_t&) override { return machine::InputRead::End; }
     std::int64_t monotonicNs() override { return 0; }
     void sleepNs(std::int64_t) override {}
 };
