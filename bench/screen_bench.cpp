@@ -38,7 +38,7 @@ BENCHMARK(BM_DrawCircle);
 
 void BM_ComposePicture(benchmark::State& state) {
     machine::Machine m;
-    m.display.setGraphicsDisplayed(true);
+    m.textScreen.setGraphicsDisplayed(true);
     for (int i = 0; i < 200; ++i) m.graphics.circle(10 + i * 3, 200, 5, 1 + i % 15);
     for (const char ch : std::string_view("message text on the text layer")) m.consoleOutput(static_cast<std::uint8_t>(ch));
     std::vector<std::uint32_t> argb(host::PICTURE_WIDTH * host::PICTURE_HEIGHT);

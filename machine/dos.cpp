@@ -29,7 +29,7 @@ void Machine::consoleOutput(std::uint8_t byte) {
         consoleEscape();
         return;
     }
-    display.putByte(byte);
+    textScreen.putByte(byte);
     if (host_) host_->consoleOutput(std::span<const std::uint8_t>(&byte, 1));
 }
 
@@ -51,16 +51,16 @@ void Machine::consoleEscape() {
     }
     const std::string_view body(reinterpret_cast<const char*>(escape_.data()) + 2, escape_.size() - 2);
     if (body == ">1h") {
-        display.setFunctionKeyLineShown(false);
+        textScreen.setFunctionKeyLineShown(false);
     } else if (body == ">1l") {
-        display.setFunctionKeyLineShown(true);
+        textScreen.setFunctionKeyLineShown(true);
     } else if (body == ">3h") {
-        display.setLineCount(20);
+        textScreen.setLineCount(20);
     } else if (body == ">3l") {
-        display.setLineCount(25);
+        textScreen.setLineCount(25);
     } else if (body == "2J") {
-        display.clearText();
-        display.setCursor(0, 0);
+        textScreen.clearText();
+        textScreen.setCursor(0, 0);
     } else if (last == 'H' || last == 'f') {
         int fields[2] = {0, 0};
         int index = 0;
@@ -72,7 +72,7 @@ void Machine::consoleEscape() {
             }
         }
         // Missing or zero fields mean the first line or column.
-        display.setCursor(fields[1] > 0 ? fields[1] - 1 : 0, fields[0] > 0 ? fields[0] - 1 : 0);
+        textScreen.setCursor(fields[1] > 0 ? fields[1] - 1 : 0, fields[0] > 0 ? fields[0] - 1 : 0);
     }
     escape_.clear();
 }

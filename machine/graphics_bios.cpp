@@ -11,7 +11,7 @@ void initialiseService(Machine& m) { m.graphics.initialise(); }
 void screenService(Machine& m) {
     const GraphicsRegisters& r = m.graphics.registers;
     m.graphics.setPages(r.drawingPage, r.displayedPage);
-    m.display.setGraphicsDisplayed(r.displayOn);
+    m.textScreen.setGraphicsDisplayed(r.displayOn);
 }
 
 void windowService(Machine& m) {

@@ -20,8 +20,6 @@ struct KeyPress {
     bool kana = false;
 };
 
-inline constexpr std::uint8_t SCAN_STOP = 0x60;
-
 struct KeyEntry {
     std::uint8_t character = 0;
     std::uint8_t scan = 0;

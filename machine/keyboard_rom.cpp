@@ -3,6 +3,7 @@
 
 #include "machine/key_characters.h"
 #include "machine/machine.h"
+#include "machine/scan_codes.h"
 
 namespace machine {
 
@@ -44,7 +45,7 @@ void Machine::pressKey(const KeyPress& press) {
     }
     keyboard.shiftState = shiftStateOf(press);
     keyboard.port = press.scan;
-    raiseInterrupt(press.scan == SCAN_STOP ? VECTOR_STOP_KEY : VECTOR_KEYBOARD);
+    raiseInterrupt(press.scan == scan::STOP ? VECTOR_STOP_KEY : VECTOR_KEYBOARD);
 }
 
 void Machine::releaseInterrupts() {

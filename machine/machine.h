@@ -10,7 +10,7 @@
 
 #include "machine/clock.h"
 #include "machine/console_input.h"
-#include "machine/display.h"
+#include "machine/text_screen.h"
 #include "machine/function_keys.h"
 #include "machine/graphics.h"
 #include "machine/host_port.h"
@@ -179,7 +179,7 @@ public:
 
     // ---- Hardware and BIOS ------------------------------------------------
     Clock clock;
-    Display display;
+    TextScreen textScreen;  // the text screen and the display BIOS state
     Graphics graphics;
     Keyboard keyboard;
 

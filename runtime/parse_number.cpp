@@ -9,7 +9,7 @@
 #include <string>
 
 #include "compat/from_chars.h"
-#include "machine/display.h"
+#include "machine/text_screen.h"
 #include "runtime/numbers.h"
 
 namespace rt {

@@ -111,7 +111,7 @@ void firstUseSetUp() {
 }
 
 void clearText() {
-    machine::Display& d = currentMachine().display;
+    machine::TextScreen& d = currentMachine().textScreen;
     d.clearText();
     d.setCursor(0, 0);
     d.setCursorVisible(false);
@@ -133,7 +133,7 @@ void clearGraphics() {
 void initScreen() {
     ScreenState& s = session().screen;
     machine::Machine& m = currentMachine();
-    machine::Display& d = m.display;
+    machine::TextScreen& d = m.textScreen;
 
     // 1.
     s.firstUseDone = false;
@@ -179,7 +179,7 @@ void initScreen() {
 void restoreScreen() {
     ScreenState& s = session().screen;
     machine::Machine& m = currentMachine();
-    machine::Display& d = m.display;
+    machine::TextScreen& d = m.textScreen;
 
     // 1. Back to the start state.
     if (s.firstUseDone) {

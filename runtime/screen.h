@@ -7,14 +7,14 @@
 #include <cstdint>
 
 #include "compat/source_location.h"
-#include "machine/display.h"
+#include "machine/text_screen.h"
 #include "machine/graphics.h"
 #include "machine/interrupts.h"
 
 namespace rt {
 
-inline constexpr int SCREEN_WIDTH = 640;
-inline constexpr int SCREEN_HEIGHT = 400;
+inline constexpr int SCREEN_WIDTH = machine::VRAM_WIDTH;
+inline constexpr int SCREEN_HEIGHT = machine::VRAM_HEIGHT;
 
 inline constexpr std::int16_t FOREGROUND_AT_START = 7;
 inline constexpr std::int16_t BACKGROUND_COLOUR = 0;

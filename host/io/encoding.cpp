@@ -4,6 +4,8 @@
 #include <cstring>
 #include <langinfo.h>
 
+#include "machine/shift_jis.h"
+
 namespace host {
 // CP932 is the PC's own Shift-JIS (with the NEC rows); plain SHIFT_JIS is the
 // fallback where the iconv build lacks it.
@@ -53,7 +55,7 @@ std::size_t Converter::sourceCharacterLength(const char* p, std::size_t left) co
             ++length;
         }
     } else if (localeIsShiftJis(from_)) {
-        if (((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) && left > 1 &&
+        if (machine::isShiftJisLead(lead) && left > 1 &&
             static_cast<std::uint8_t>(p[1]) >= 0x40) {
             length = 2;
         }
@@ -121,7 +123,7 @@ std::vector<std::uint8_t> commandTailFromArguments(const std::vector<std::string
         // Never cut a double-byte character in half.
         for (std::size_t i = 0; i < sjis.size();) {
             const auto b = static_cast<std::uint8_t>(sjis[i]);
-            const std::size_t width = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 2 : 1;
+            const std::size_t width = machine::isShiftJisLead(b) ? 2 : 1;
             if (i + width > 127) break;
             i += width;
             cut = i;

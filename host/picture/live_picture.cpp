@@ -22,14 +22,14 @@ void LivePicture::composeAll(const machine::Machine& m) {
     const auto& page = m.graphics.page(m.graphics.displayedPage());
     std::copy_n(page.begin(), page_.size(), page_.begin());
     colours_ = shownColours(m.graphics);
-    textGeneration_ = m.display.textGeneration();
+    textGeneration_ = m.textScreen.textGeneration();
     displayedPage_ = m.graphics.displayedPage();
     known_ = true;
 }
 
 void LivePicture::update(const machine::Machine& m) {
     // Anything but the VRAM may change every pixel.
-    if (!known_ || m.display.textGeneration() != textGeneration_ || m.graphics.displayedPage() != displayedPage_ ||
+    if (!known_ || m.textScreen.textGeneration() != textGeneration_ || m.graphics.displayedPage() != displayedPage_ ||
         shownColours(m.graphics) != colours_) {
         composeAll(m);
         return;

@@ -30,7 +30,7 @@ void drawGlyph(std::span<std::uint32_t> argb, const Glyph& glyph, int left, int 
 }
 
 // The text screen over the graphics: blanks let the graphics show through.
-void drawText(const machine::Display& d, std::span<std::uint32_t> argb, RowRange rows) {
+void drawText(const machine::TextScreen& d, std::span<std::uint32_t> argb, RowRange rows) {
     const int lines = d.lineCount();
     const int pitch = PICTURE_HEIGHT / lines;  // 16 dots a line, 20 with 20 lines
     for (int line = 0; line < lines; ++line) {
@@ -59,7 +59,7 @@ void composeGraphicsRows(const machine::Machine& m, std::span<std::uint32_t> arg
     const std::size_t begin = static_cast<std::size_t>(rows.first) * PICTURE_WIDTH;
     const std::size_t end = static_cast<std::size_t>(rows.end) * PICTURE_WIDTH;
     const machine::Graphics& g = m.graphics;
-    if (m.display.graphicsDisplayed()) {
+    if (m.textScreen.graphicsDisplayed()) {
         const std::array<std::uint32_t, 16> colours = shownPalette(g);
         const std::uint8_t* page = g.page(g.displayedPage()).data();
         std::uint32_t* out = argb.data();
@@ -106,7 +106,7 @@ void composePictureRows(const machine::Machine& m, std::span<std::uint32_t> argb
     const RowRange rows{std::clamp(firstRow, 0, PICTURE_HEIGHT), std::clamp(endRow, 0, PICTURE_HEIGHT)};
     if (rows.first >= rows.end) return;
     composeGraphicsRows(m, argb, rows);
-    drawText(m.display, argb, rows);
+    drawText(m.textScreen, argb, rows);
 }
 
 }  // namespace host

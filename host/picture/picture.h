@@ -11,8 +11,8 @@
 
 namespace host {
 
-inline constexpr int PICTURE_WIDTH = 640;
-inline constexpr int PICTURE_HEIGHT = 400;
+inline constexpr int PICTURE_WIDTH = machine::VRAM_WIDTH;
+inline constexpr int PICTURE_HEIGHT = machine::VRAM_HEIGHT;
 
 // 0xAARRGGBB pixels, row by row; `argb` holds 640 * 400 of them.
 void composePicture(const machine::Machine& m, std::span<std::uint32_t> argb);
@@ -32,7 +32,7 @@ void argbToRgb(std::span<const std::uint32_t> argb, std::span<std::uint8_t> rgb)
 
 // Bumped whenever the picture may have changed.
 inline std::uint64_t pictureGeneration(const machine::Machine& m) {
-    return m.graphics.generation() + m.display.textGeneration();
+    return m.graphics.generation() + m.textScreen.textGeneration();
 }
 
 }  // namespace host

@@ -214,7 +214,7 @@ std::string TerminalFrontEnd::encodeFrame(const machine::Machine& machine) {
     if (picture_ == TerminalPicture::Text) {
         // Text is written as characters over the dots, not drawn as dots.
         composeGraphics(machine, argb_);
-        buildTextOverlay(machine.display, area_, toUtf8_, overlay_);
+        buildTextOverlay(machine.textScreen, area_, toUtf8_, overlay_);
         std::string frame = renderBraille(argb_, area_, depth_, overlay_);
         // The text cursor is the terminal's own.
         if (overlay_.cursorShown) {

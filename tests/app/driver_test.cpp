@@ -76,9 +76,9 @@ Outcome runCrawlers(const std::string& tail, const std::string& keys = "", const
     out.run = testing_support::runProgram(m, app::crawlersMain);
     out.emulatedSeconds = static_cast<double>(m.clock.emulatedNs()) / 1e9;
     // Every kind of end gives the screen and the keyboard back.
-    EXPECT_FALSE(m.display.graphicsDisplayed());
-    EXPECT_TRUE(m.display.functionKeyLineShown());
-    EXPECT_TRUE(m.display.cursorVisible());
+    EXPECT_FALSE(m.textScreen.graphicsDisplayed());
+    EXPECT_TRUE(m.textScreen.functionKeyLineShown());
+    EXPECT_TRUE(m.textScreen.cursorVisible());
     EXPECT_EQ(m.readFunctionKeys(), machine::defaultFunctionKeys());
     const machine::Machine fresh;
     for (int vector : {0x00, 0x04, 0x06, 0x09, 0x24, 0xA0, 0xA8, 0xAF}) {
@@ -151,7 +151,7 @@ TEST(Driver, AKeyDuringAFrameStopsTheRestOfItsCrawlers) {
 TEST(Driver, StopCompletesItsFrame) {
     const Outcome out = runCrawlers("", "", "12:00:00.00", [](machine::Machine& m, Recorder& r) {
         r.onStep = [&m](std::uint32_t frame, int crawler) {
-            if (frame == 3 && crawler == 2) m.pressKey(machine::KeyPress{machine::SCAN_STOP});
+            if (frame == 3 && crawler == 2) m.pressKey(machine::KeyPress{machine::scan::STOP});
         };
     });
     EXPECT_EQ(out.recorder.frames, 3u);

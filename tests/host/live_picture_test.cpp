@@ -28,9 +28,9 @@ bool sameAsAfresh(const host::LivePicture& live, const machine::Machine& m) {
 
 TEST(LivePicture, FollowsEveryKindOfChange) {
     machine::Machine m;
-    m.display.setGraphicsDisplayed(true);
+    m.textScreen.setGraphicsDisplayed(true);
     m.graphics.setSixteenColourMode(true);
-    m.display.setCursorVisible(false);
+    m.textScreen.setCursorVisible(false);
     host::LivePicture live;
     live.update(m);
     ASSERT_TRUE(sameAsAfresh(live, m));
@@ -43,15 +43,15 @@ TEST(LivePicture, FollowsEveryKindOfChange) {
         {"the last row", [](machine::Machine& mm) { mm.graphics.box(0, 399, 639, 399, 2, true); }},
         {"a circle", [](machine::Machine& mm) { mm.graphics.circle(320, 200, 50, 7); }},
         {"text", [](machine::Machine& mm) {
-             for (const char c : std::string("HELLO")) mm.display.putByte(static_cast<std::uint8_t>(c));
+             for (const char c : std::string("HELLO")) mm.textScreen.putByte(static_cast<std::uint8_t>(c));
          }},
         // Graphics under the text: the text stays over them.
         {"a box under the text", [](machine::Machine& mm) { mm.graphics.box(0, 0, 100, 15, 5, true); }},
         {"the palette", [](machine::Machine& mm) { mm.graphics.setPalette(7, {0, 15, 0}); }},
         {"the other page", [](machine::Machine& mm) { mm.graphics.setPages(0, 1); }},
         {"a dot on the other page", [](machine::Machine& mm) { mm.graphics.setPoint(5, 300, 3); }},
-        {"graphics off", [](machine::Machine& mm) { mm.display.setGraphicsDisplayed(false); }},
-        {"the cursor", [](machine::Machine& mm) { mm.display.setCursorVisible(true); }},
+        {"graphics off", [](machine::Machine& mm) { mm.textScreen.setGraphicsDisplayed(false); }},
+        {"the cursor", [](machine::Machine& mm) { mm.textScreen.setCursorVisible(true); }},
     };
     for (const Step& step : steps) {
         step.change(m);
@@ -62,7 +62,7 @@ TEST(LivePicture, FollowsEveryKindOfChange) {
 
 TEST(LivePicture, ComposesAgainOnlyTheRowsThatChanged) {
     machine::Machine m;
-    m.display.setGraphicsDisplayed(true);
+    m.textScreen.setGraphicsDisplayed(true);
     host::LivePicture live;
     live.update(m);
     EXPECT_EQ(std::count(live.rowsComposed().begin(), live.rowsComposed().end(), 1), host::PICTURE_HEIGHT);

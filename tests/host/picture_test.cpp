@@ -43,8 +43,8 @@ void expectGlyphAt(const std::vector<std::uint32_t>& argb, std::uint16_t code, i
 
 TEST(Picture, ShowsTheDisplayedPageThroughThePalette) {
     machine::Machine m;
-    m.display.setCursorVisible(false);
-    m.display.setGraphicsDisplayed(true);
+    m.textScreen.setCursorVisible(false);
+    m.textScreen.setGraphicsDisplayed(true);
     m.graphics.setSixteenColourMode(true);
     m.graphics.setPalette(9, {0, 0, 10});
     m.graphics.setPalette(8, {7, 7, 7});
@@ -59,7 +59,7 @@ TEST(Picture, ShowsTheDisplayedPageThroughThePalette) {
     argb = compose(m);
     EXPECT_EQ(at(argb, 0, 0), 0xFFFF0000u);
     // Graphics off: black whatever the pages hold.
-    m.display.setGraphicsDisplayed(false);
+    m.textScreen.setGraphicsDisplayed(false);
     argb = compose(m);
     EXPECT_EQ(at(argb, 0, 0), 0xFF000000u);
 }
@@ -68,8 +68,8 @@ TEST(Picture, EightColourDisplayShowsCodesAndSeven) {
     machine::MachineConfig config;
     config.colourModel = machine::ColourModel::Eight;
     machine::Machine m(config);
-    m.display.setCursorVisible(false);
-    m.display.setGraphicsDisplayed(true);
+    m.textScreen.setCursorVisible(false);
+    m.textScreen.setGraphicsDisplayed(true);
     m.graphics.setSixteenColourMode(true);  // not there: stays digital
     m.graphics.setPoint(1, 1, 12);
     m.graphics.setPoint(2, 1, 4);
@@ -80,11 +80,11 @@ TEST(Picture, EightColourDisplayShowsCodesAndSeven) {
 
 TEST(Picture, TextLiesOverTheGraphics) {
     machine::Machine m;
-    m.display.setGraphicsDisplayed(true);
+    m.textScreen.setGraphicsDisplayed(true);
     m.graphics.setSixteenColourMode(true);
     m.graphics.setPalette(2, {0, 15, 0});
     m.graphics.box(0, 0, 639, 399, 2, true);
-    m.display.setCursorVisible(false);
+    m.textScreen.setCursorVisible(false);
     std::string text = "A";  // A, a kanji, half-width kana A
     text += testing_support::sjis("何");
     text += "\xB1";
@@ -102,11 +102,11 @@ TEST(Picture, TextLiesOverTheGraphics) {
 
 TEST(Picture, ShowsTheCursorOnlyWhenVisible) {
     machine::Machine m;
-    m.display.setCursor(2, 3);
-    m.display.setCursorForm({14, 15, true});
+    m.textScreen.setCursor(2, 3);
+    m.textScreen.setCursorForm({14, 15, true});
     EXPECT_EQ(at(compose(m), 2 * 8 + 3, 3 * 16 + 15), 0xFFFFFFFFu);
     EXPECT_EQ(at(compose(m), 2 * 8 + 3, 3 * 16 + 13), 0xFF000000u);
-    m.display.setCursorVisible(false);
+    m.textScreen.setCursorVisible(false);
     EXPECT_EQ(at(compose(m), 2 * 8 + 3, 3 * 16 + 15), 0xFF000000u);
 }
 

@@ -43,8 +43,8 @@ constexpr std::uint32_t BLACK = 0xFF000000u;
 
 TEST(Screenshot, KeepsThePictureFromBeforeTheClearThatEndsIt) {
     machine::Machine m;
-    m.display.setCursorVisible(false);
-    m.display.setGraphicsDisplayed(true);
+    m.textScreen.setCursorVisible(false);
+    m.textScreen.setGraphicsDisplayed(true);
     host::ScreenshotRecorder recorder(m);
     m.graphics.circle(100, 100, 5, 4);  // digital red
     m.graphics.clear();
@@ -56,7 +56,7 @@ TEST(Screenshot, KeepsThePictureFromBeforeTheClearThatEndsIt) {
 
 TEST(Screenshot, WithoutDrawingItIsThePictureAtTheEnd) {
     machine::Machine m;
-    m.display.setCursorVisible(false);
+    m.textScreen.setCursorVisible(false);
     host::ScreenshotRecorder recorder(m);
     m.consoleOutput('#');
     const std::vector<std::uint32_t>& now = recorder.picture();

@@ -122,7 +122,7 @@ struct Fixture {
         return ok;
     }
     void lightPixel(int x, int y, std::uint8_t code) {
-        machine.display.setGraphicsDisplayed(true);
+        machine.textScreen.setGraphicsDisplayed(true);
         machine.graphics.page(0)[static_cast<std::size_t>(y) * 640 + x] = code;
         machine.graphics.touch();
     }

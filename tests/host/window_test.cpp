@@ -51,12 +51,12 @@ protected:
     host::Options options_;
 
     void showRedPixelsAndText() {
-        machine_.display.setGraphicsDisplayed(true);
+        machine_.textScreen.setGraphicsDisplayed(true);
         machine_.graphics.setSixteenColourMode(true);
         machine_.graphics.setPalette(4, {15, 0, 0});
         machine_.graphics.box(0, 399, 639, 399, 4, true);  // the bottom row
         machine_.graphics.setPoint(10, 200, 4);
-        machine_.display.setCursorVisible(false);
+        machine_.textScreen.setCursorVisible(false);
     }
 };
 

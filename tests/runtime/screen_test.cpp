@@ -30,7 +30,7 @@ bool pageBlank(const machine::Machine& m, int page) {
 bool textBlank(const machine::Machine& m) {
     for (int line = 0; line < machine::TEXT_MAX_LINES; ++line)
         for (int column = 0; column < machine::TEXT_COLUMNS; ++column)
-            if (m.display.cell(column, line).byte != 0x20) return false;
+            if (m.textScreen.cell(column, line).byte != 0x20) return false;
     return true;
 }
 
@@ -84,8 +84,8 @@ TEST(Screen, InitScreenTakesTheDisplayOver) {
         EXPECT_TRUE(pageBlank(m, 1));
         EXPECT_EQ(m.graphics.drawingPage(), 0);
         EXPECT_EQ(m.graphics.displayedPage(), 0);
-        EXPECT_TRUE(m.display.graphicsDisplayed());
-        EXPECT_FALSE(m.display.functionKeyLineShown());
+        EXPECT_TRUE(m.textScreen.graphicsDisplayed());
+        EXPECT_FALSE(m.textScreen.functionKeyLineShown());
         EXPECT_EQ(m.graphics.window(), machine::DrawingWindow{});
     });
     EXPECT_EQ(m.vectors.get(0xA8), before);
@@ -106,16 +106,16 @@ TEST(Screen, FindsTheColourDepthAndTheLineCount) {
         machine::MachineConfig config;
         config.colourModel = c.model;
         machine::Machine m(config);
-        m.display.setLineCount(c.lines);
-        m.display.setCursor(7, 3);
+        m.textScreen.setLineCount(c.lines);
+        m.textScreen.setCursor(7, 3);
         runProgram(m, [&] {
             EXPECT_EQ(rt::paletteSize(), c.paletteSize);
-            EXPECT_EQ(m.display.lineCount(), c.lines);
+            EXPECT_EQ(m.textScreen.lineCount(), c.lines);
             // The probe put the cursor back where it was.
-            EXPECT_EQ(m.display.cursorColumn(), 7);
-            EXPECT_EQ(m.display.cursorLine(), 3);
+            EXPECT_EQ(m.textScreen.cursorColumn(), 7);
+            EXPECT_EQ(m.textScreen.cursorLine(), 3);
         });
-        EXPECT_EQ(m.display.lineCount(), c.lines);
+        EXPECT_EQ(m.textScreen.lineCount(), c.lines);
     }
 }
 
@@ -155,9 +155,9 @@ TEST(Screen, ClearScreenBlanksTextAndGraphics) {
         EXPECT_EQ(callLog(), (std::vector<std::uint8_t>{0xA2, 0xA5, 0xA7}));
         EXPECT_TRUE(textBlank(m));
         EXPECT_TRUE(pageBlank(m, 0));
-        EXPECT_FALSE(m.display.cursorVisible());
-        EXPECT_EQ(m.display.cursorColumn(), 0);
-        EXPECT_EQ(m.display.cursorLine(), 0);
+        EXPECT_FALSE(m.textScreen.cursorVisible());
+        EXPECT_EQ(m.textScreen.cursorColumn(), 0);
+        EXPECT_EQ(m.textScreen.cursorLine(), 0);
     });
 }
 
@@ -226,14 +226,14 @@ TEST(Screen, EveryEndLeavesGraphicsOffAndTheFunctionKeyLineShown) {
     };
     for (const Case& c : cases) {
         machine::Machine m;
-        m.display.setCursorForm({2, 9, false});
+        m.textScreen.setCursorForm({2, 9, false});
         const ProgramRun run = runProgram(m, c.body);
         EXPECT_EQ(run.result.runtimeErrorCode, c.errorCode) << c.name;
         EXPECT_EQ(run.result.exitCode, 0) << c.name;
-        EXPECT_FALSE(m.display.graphicsDisplayed()) << c.name;
-        EXPECT_TRUE(m.display.functionKeyLineShown()) << c.name;
-        EXPECT_TRUE(m.display.cursorVisible()) << c.name;
-        EXPECT_EQ(m.display.cursorForm(), (machine::CursorForm{2, 9, false})) << c.name;
+        EXPECT_FALSE(m.textScreen.graphicsDisplayed()) << c.name;
+        EXPECT_TRUE(m.textScreen.functionKeyLineShown()) << c.name;
+        EXPECT_TRUE(m.textScreen.cursorVisible()) << c.name;
+        EXPECT_EQ(m.textScreen.cursorForm(), (machine::CursorForm{2, 9, false})) << c.name;
         EXPECT_TRUE(pageBlank(m, 0)) << c.name;
         EXPECT_TRUE(pageBlank(m, 1)) << c.name;
         EXPECT_EQ(m.vectors.get(0xA8), nullptr) << c.name;

@@ -22,7 +22,7 @@ void putCharacter(OverlayCell& cell, std::string_view utf8) {
 
 }  // namespace
 
-void buildTextOverlay(const machine::Display& display, const CellArea& area, Converter& toUtf8,
+void buildTextOverlay(const machine::TextScreen& display, const CellArea& area, Converter& toUtf8,
                       TextOverlay& overlay) {
     overlay.reset(area.columns, area.rows);
     if (area.columns <= 0 || area.rows <= 0) return;

@@ -6,12 +6,12 @@
 #include "host/terminal/render/braille.h"
 #include "host/io/encoding.h"
 #include "host/terminal/render/terminal_layout.h"
-#include "machine/display.h"
+#include "machine/text_screen.h"
 
 namespace host {
 
 // Fills `overlay` (sized to `area`) from the text cells; `toUtf8` converts
 // from Shift-JIS to UTF-8.
-void buildTextOverlay(const machine::Display& display, const CellArea& area, Converter& toUtf8, TextOverlay& overlay);
+void buildTextOverlay(const machine::TextScreen& display, const CellArea& area, Converter& toUtf8, TextOverlay& overlay);
 
 }  // namespace host

@@ -1,22 +1,22 @@
-#include "machine/display.h"
+#include "machine/text_screen.h"
 
 #include <algorithm>
 
 namespace machine {
 
-void Display::clearText() {
+void TextScreen::clearText() {
     cells_.fill(TextCell{});
     pendingLead_ = -1;
     ++textGeneration_;
 }
 
-void Display::setCursor(int column, int line) {
+void TextScreen::setCursor(int column, int line) {
     cursorColumn_ = std::clamp(column, 0, TEXT_COLUMNS - 1);
     cursorLine_ = std::clamp(line, 0, lineCount_ - 1);
     ++textGeneration_;
 }
 
-void Display::newLine() {
+void TextScreen::newLine() {
     if (cursorLine_ + 1 < lineCount_) {
         ++cursorLine_;
         return;
@@ -27,7 +27,7 @@ void Display::newLine() {
               TextCell{});
 }
 
-void Display::putByte(std::uint8_t byte) {
+void TextScreen::putByte(std::uint8_t byte) {
     ++textGeneration_;
     if (pendingLead_ >= 0) {
         const auto lead = static_cast<std::uint8_t>(pendingLead_);

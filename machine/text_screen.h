@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "machine/shift_jis.h"
+
 namespace machine {
 
 inline constexpr int TEXT_COLUMNS = 80;
@@ -35,9 +37,9 @@ struct TextCell {
     std::uint8_t pair = 0;
 };
 
-class Display {
+class TextScreen {
 public:
-    Display() { clearText(); }
+    TextScreen() { clearText(); }
 
     int lineCount() const { return lineCount_; }
     void setLineCount(int lines) {
@@ -100,7 +102,5 @@ private:
     int pendingLead_ = -1;
     std::uint64_t textGeneration_ = 0;
 };
-
-inline bool isShiftJisLead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 }  // namespace machine
