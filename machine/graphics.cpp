@@ -1,6 +1,8 @@
 #include "machine/graphics.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <utility>
 
@@ -17,7 +19,7 @@ PaletteEntry digitalColour(int code) {
 // Midpoint circle: walk one octant from the top and hand each step's
 // offsets to plot8, which mirrors them into all eight octants.
 template <typename Plot8>
-void walkCircle(int radius, Plot8 plot8) {
+constexpr void walkCircle(int radius, Plot8 plot8) {
     int x = radius;
     int y = 0;
     int d = 1 - radius;
@@ -32,6 +34,60 @@ void walkCircle(int radius, Plot8 plot8) {
         }
     }
 }
+
+// The eight mirror images of an octant point (x, y), around the centre.
+template <typename Plot>
+constexpr void mirror8(int x, int y, Plot plot) {
+    plot(x, y);
+    plot(-x, y);
+    plot(x, -y);
+    plot(-x, -y);
+    plot(y, x);
+    plot(-y, x);
+    plot(y, -x);
+    plot(-y, -x);
+}
+
+// The circles the program draws (radius 0..5) as tables: each pixel of the
+// outline once, as its offset from the centre on the page.
+constexpr int TABLE_RADIUS_MOST = 5;
+
+struct CircleOffsets {
+    int count = 0;
+    std::array<int, 8 * (TABLE_RADIUS_MOST + 1)> offsets{};  // eight per step of the walk at most
+};
+
+constexpr CircleOffsets circleOffsets(int radius) {
+    CircleOffsets table;
+    walkCircle(radius, [&](int x, int y) {
+        mirror8(x, y, [&](int dx, int dy) {
+            const int offset = dy * VRAM_WIDTH + dx;
+            for (int i = 0; i < table.count; ++i) {
+                if (table.offsets[i] == offset) return;
+            }
+            table.offsets[table.count++] = offset;
+        });
+    });
+    return table;
+}
+
+// One store per pixel, the offsets compiled in.
+template <int radius, std::size_t... pixel>
+void plotTable(std::uint8_t* centre, std::uint8_t code, std::index_sequence<pixel...>) {
+    constexpr CircleOffsets table = circleOffsets(radius);
+    ((centre[table.offsets[pixel]] = code), ...);
+}
+
+template <int radius>
+void plotTableCircle(std::uint8_t* centre, std::uint8_t code) {
+    plotTable<radius>(centre, code, std::make_index_sequence<circleOffsets(radius).count>{});
+}
+
+using TableCircle = void (*)(std::uint8_t* centre, std::uint8_t code);
+constexpr TableCircle TABLE_CIRCLES[TABLE_RADIUS_MOST + 1] = {
+    plotTableCircle<0>, plotTableCircle<1>, plotTableCircle<2>,
+    plotTableCircle<3>, plotTableCircle<4>, plotTableCircle<5>,
+};
 
 }  // namespace
 
@@ -128,37 +184,19 @@ void Graphics::box(int x1, int y1, int x2, int y2, int colour, bool filled) {
 }
 
 void Graphics::circle(int cx, int cy, int radius, int colour) {
-    Page& p = pages_[drawingPage_];
-    const std::uint8_t code = storedCode(colour);
     const bool inside = cx - radius >= window_.left && cx + radius <= window_.right &&
                         cy - radius >= window_.top && cy + radius <= window_.bottom;
-    if (inside) {
-        // The common case: no pixel needs a window check.
-        std::uint8_t* centre = p.data() + static_cast<std::ptrdiff_t>(cy) * VRAM_WIDTH + cx;
-        walkCircle(radius, [&](int x, int y) {
-            const int rowX = x * VRAM_WIDTH;
-            const int rowY = y * VRAM_WIDTH;
-            centre[rowY + x] = code;
-            centre[rowY - x] = code;
-            centre[-rowY + x] = code;
-            centre[-rowY - x] = code;
-            centre[rowX + y] = code;
-            centre[rowX - y] = code;
-            centre[-rowX + y] = code;
-            centre[-rowX - y] = code;
-        });
-    } else {
-        walkCircle(radius, [&](int x, int y) {
-            plot(p, cx + x, cy + y, code);
-            plot(p, cx - x, cy + y, code);
-            plot(p, cx + x, cy - y, code);
-            plot(p, cx - x, cy - y, code);
-            plot(p, cx + y, cy + x, code);
-            plot(p, cx - y, cy + x, code);
-            plot(p, cx + y, cy - x, code);
-            plot(p, cx - y, cy - x, code);
-        });
-    }
+    if (!inside || radius < 0 || radius > TABLE_RADIUS_MOST) return circleClipped(cx, cy, radius, colour);
+    // The common case: the whole outline inside the window, from its table.
+    std::uint8_t* centre = pages_[drawingPage_].data() + static_cast<std::ptrdiff_t>(cy) * VRAM_WIDTH + cx;
+    TABLE_CIRCLES[radius](centre, storedCode(colour));
+    noteDrawing(colour);
+}
+
+void Graphics::circleClipped(int cx, int cy, int radius, int colour) {
+    Page& p = pages_[drawingPage_];
+    const std::uint8_t code = storedCode(colour);
+    walkCircle(radius, [&](int x, int y) { mirror8(x, y, [&](int dx, int dy) { plot(p, cx + dx, cy + dy, code); }); });
     noteDrawing(colour);
 }
 

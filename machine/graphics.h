@@ -114,8 +114,13 @@ public:
     void box(int x1, int y1, int x2, int y2, int colour, bool filled);
     // A one-pixel outline of the circle: the same pixels for the same centre
     // and radius whatever the colour, so drawing in colour 0 erases it.
-    // Radius 0 is the centre pixel.
+    // Radius 0 is the centre pixel. A circle of radius 0..5 whose outline
+    // lies wholly inside the drawing window (every circle the program
+    // draws) comes from a table of its pixels; any other is clipped pixel
+    // by pixel.
     void circle(int cx, int cy, int radius, int colour);
+    // The same outline by the general path alone, which circle() matches.
+    void circleClipped(int cx, int cy, int radius, int colour);
 
     // Whether a figure (line, box, circle) was drawn in a colour other than 0
     // since the last clear; a clear that follows such drawing calls the hook

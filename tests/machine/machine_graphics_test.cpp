@@ -166,6 +166,38 @@ TEST(GraphicsCircle, ClipsToTheDrawingWindowWithoutWrapping) {
     }
 }
 
+// The tables draw the pixels the general path draws, for every radius they
+// hold and one beyond, at the window's edges (outline touching the edge,
+// one pixel over it, centre on it), inside a smaller window too, over a
+// page that already holds other colours.
+TEST(GraphicsCircle, TablesDrawWhatTheGeneralPathDraws) {
+    const machine::DrawingWindow windows[] = {{}, {50, 40, 300, 200}};
+    for (const machine::DrawingWindow& w : windows) {
+        for (int r = 0; r <= 6; ++r) {
+            const int xs[] = {w.left,  w.left + r - 1,  w.left + r,  w.left + r + 1, (w.left + w.right) / 2,
+                              w.right - r - 1, w.right - r, w.right - r + 1, w.right};
+            const int ys[] = {w.top,  w.top + r - 1,  w.top + r,  w.top + r + 1, (w.top + w.bottom) / 2,
+                              w.bottom - r - 1, w.bottom - r, w.bottom - r + 1, w.bottom};
+            for (int x : xs) {
+                for (int y : ys) {
+                    Graphics table, general;
+                    for (Graphics* g : {&table, &general}) {
+                        g->box(0, 0, VRAM_WIDTH - 1, VRAM_HEIGHT - 1, 9, true);
+                        g->setWindow(w.left, w.top, w.right, w.bottom);
+                    }
+                    table.circle(x, y, r, 4);
+                    general.circleClipped(x, y, r, 4);
+                    ASSERT_TRUE(table.page(0) == general.page(0)) << "r" << r << " at " << x << "," << y;
+                    // And the erase takes exactly those pixels back.
+                    table.circle(x, y, r, 9);
+                    general.box(0, 0, VRAM_WIDTH - 1, VRAM_HEIGHT - 1, 9, true);
+                    ASSERT_TRUE(table.page(0) == general.page(0)) << "erase r" << r << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(GraphicsDrawing, FilledBoxStaysInsideTheWindow) {
     Graphics g;
     g.setWindow(10, 20, 30, 40);
