@@ -1,7 +1,7 @@
 #include "runtime/error_codes.h"
 #include "runtime/events.h"
 
-#include "runtime/host_service.h"
+#include "runtime/statement_clock.h"
 #include "runtime/keyboard.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"

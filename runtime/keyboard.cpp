@@ -5,7 +5,7 @@
 #include "machine/key_characters.h"
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
-#include "runtime/host_service.h"
+#include "runtime/statement_clock.h"
 #include "runtime/key_decision.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"

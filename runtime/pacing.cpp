@@ -1,4 +1,4 @@
-#include "runtime/host_service.h"
+#include "runtime/pacing.h"
 
 #include <algorithm>
 

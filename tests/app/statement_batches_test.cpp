@@ -16,7 +16,7 @@
 #include "app/crawler_step.h"
 #include "app/driver.h"
 #include "machine/machine.h"
-#include "runtime/host_service.h"
+#include "runtime/statement_clock.h"
 #include "runtime/screen.h"
 #include "runtime/session.h"
 #include "runtime/statement_hook.h"

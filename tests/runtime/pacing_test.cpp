@@ -9,7 +9,7 @@
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
 #include "runtime/events.h"
-#include "runtime/host_service.h"
+#include "runtime/statement_clock.h"
 #include "runtime/session.h"
 #include "runtime/statement_hook.h"
 #include "support/keys.h"

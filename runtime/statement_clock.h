@@ -16,10 +16,6 @@ inline constexpr std::int64_t STATEMENT_COST_NS = 3'800;
 // Add the statements counted since the last call to the emulated clock.
 void syncEmulatedClock();
 
-// Keep the emulated time in step with the wall clock: sleep while the
-// program runs ahead of it. Called at every host service.
-void paceToWallClock();
-
 // The driver is about to start frame `frame` (1 for the first): keys
 // scripted for that frame are pressed now.
 void noteFrameStart(std::int32_t frame);

@@ -1,6 +1,7 @@
-#include "runtime/host_service.h"
+#include "runtime/statement_clock.h"
 
 #include "runtime/events.h"
+#include "runtime/pacing.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"
 #include "runtime/statement_hook.h"
