@@ -5,6 +5,7 @@
 #include "app/crawler_step.h"
 #include "runtime/current_scope.h"
 #include "runtime/events.h"
+#include "runtime/key_poll.h"
 #include "runtime/statement_clock.h"
 #include "runtime/numbers.h"
 #include "runtime/screen.h"

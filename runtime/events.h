@@ -70,22 +70,6 @@ struct EventState {
 
 void resetEvents();
 
-// The next waiting key as a text of 0, 1 or 2 bytes; never waits.
-Text pollKey();
-// Unsigned bytes over the shorter length, then the shorter is less.
-// Negative, zero or positive. Inline: the program compares every poll's
-// answer.
-inline int compareText(const Text& a, const Text& b) {
-    const std::size_t shorter = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < shorter; ++i) {
-        const auto x = static_cast<std::uint8_t>(a[i]);
-        const auto y = static_cast<std::uint8_t>(b[i]);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
-
 void setEventHandler(std::int16_t event, EventHandler handler,
                      std::source_location where = std::source_location::current());
 void enableEvent(std::int16_t event, std::source_location where = std::source_location::current());

@@ -18,7 +18,9 @@
 
 #include "compat/source_location.h"
 #include "runtime/error_codes.h"
+#include "runtime/parse_number.h"
 #include "runtime/text.h"
+#include "runtime/trig.h"
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -56,11 +58,6 @@ std::int16_t roundToInt(double x, std::source_location where = std::source_locat
 std::int32_t roundToLong(float x, std::source_location where = std::source_location::current());
 std::int32_t roundToLong(double x, std::source_location where = std::source_location::current());
 float floorReal(float x);
-float sine(float x, std::source_location where = std::source_location::current());
-float cosine(float x, std::source_location where = std::source_location::current());
-
-// The numeric value at the front of a text; 0 when it holds no number.
-double parseNumber(const Text& text, std::source_location where = std::source_location::current());
 
 // ---- Checked arithmetic --------------------------------------------------
 float addSingle(float a, float b, std::source_location where = std::source_location::current());

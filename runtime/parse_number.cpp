@@ -11,6 +11,7 @@
 #include "compat/from_chars.h"
 #include "machine/text_screen.h"
 #include "runtime/numbers.h"
+#include "runtime/parse_number.h"
 
 namespace rt {
 

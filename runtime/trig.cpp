@@ -6,6 +6,7 @@
 
 #include "compat/bit_cast.h"
 #include "runtime/numbers.h"
+#include "runtime/trig.h"
 
 namespace rt {
 

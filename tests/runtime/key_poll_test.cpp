@@ -9,6 +9,7 @@
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
 #include "runtime/events.h"
+#include "runtime/key_poll.h"
 #include "runtime/keyboard.h"
 #include "support/keys.h"
 #include "support/program.h"

@@ -8,6 +8,7 @@
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
 #include "runtime/events.h"
+#include "runtime/key_poll.h"
 #include "runtime/statement_clock.h"
 #include "runtime/keyboard.h"
 #include "runtime/session.h"

@@ -1,0 +1,29 @@
+#pragma once
+// The key poll: the next waiting key, never waiting, and the comparison the
+// program applies to its answer.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/text.h"
+
+namespace rt {
+
+// The next waiting key as a text of 0, 1 or 2 bytes; never waits.
+Text pollKey();
+// Unsigned bytes over the shorter length, then the shorter is less.
+// Negative, zero or positive. Inline: the program compares every poll's
+// answer.
+inline int compareText(const Text& a, const Text& b) {
+    const std::size_t shorter = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < shorter; ++i) {
+        const auto x = static_cast<std::uint8_t>(a[i]);
+        const auto y = static_cast<std::uint8_t>(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace rt
