@@ -12,6 +12,8 @@
 namespace machine {
 
 inline constexpr int TEXT_COLUMNS = 80;
+// A text cell is this many dots of the 640-dot screen wide.
+inline constexpr int TEXT_CELL_WIDTH = 8;
 inline constexpr int TEXT_MAX_LINES = 25;
 
 // The text cursor's shape: the character rows it covers and whether it blinks.

@@ -40,17 +40,17 @@ void drawText(const machine::TextScreen& d, std::span<std::uint32_t> argb, RowRa
             if (cell.half == 2 || (cell.half == 0 && cell.byte == 0x20)) continue;
             const std::uint16_t code =
                 cell.half == 1 ? static_cast<std::uint16_t>(cell.byte << 8 | cell.pair) : cell.byte;
-            drawGlyph(argb, glyphFor(code), column * 8, line * pitch, rows);
+            drawGlyph(argb, glyphFor(code), column * machine::TEXT_CELL_WIDTH, line * pitch, rows);
         }
     }
     if (d.cursorVisible()) {
         const machine::CursorForm& form = d.cursorForm();
-        const int left = d.cursorColumn() * 8;
+        const int left = d.cursorColumn() * machine::TEXT_CELL_WIDTH;
         const int last = std::min<int>(form.lastRow, GLYPH_HEIGHT - 1);
         for (int y = form.firstRow; y <= last; ++y) {
             if (!rows.holds(d.cursorLine() * pitch + y)) continue;
             std::uint32_t* row = argb.data() + static_cast<std::ptrdiff_t>(d.cursorLine() * pitch + y) * PICTURE_WIDTH;
-            std::fill(row + left, row + left + 8, TEXT_ARGB);
+            std::fill(row + left, row + left + machine::TEXT_CELL_WIDTH, TEXT_ARGB);
         }
     }
 }
