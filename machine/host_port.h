@@ -32,6 +32,10 @@ public:
     // first): input scripted for that frame is delivered now.
     virtual void frameStarting(Machine& /*machine*/, std::int32_t /*frame*/) {}
 
+    // The program's work is over: the run time is about to end it and hand
+    // the screen back. The picture now is the one the program left.
+    virtual void programEnding(Machine& /*machine*/) {}
+
     // Bytes the program wrote to the console, Shift-JIS, console escapes
     // already taken out.
     virtual void consoleOutput(std::span<const std::uint8_t> bytes) = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "runtime/events.h"
+#include "runtime/host_service.h"
 #include "runtime/keyboard.h"
 #include "runtime/messages.h"
 #include "runtime/screen.h"
@@ -66,6 +67,7 @@ void errorPause() {
     machine::Machine& m = s.machine;
     const bool reentered = s.startup.terminating;
     s.startup.terminating = true;
+    if (!reentered) noteProgramEnding();
     if (!reentered && s.startup.runtimeErrorCode < STARTUP_FIRST_CODE) {
         errorPause();
     }

@@ -45,6 +45,11 @@ void noteFrameStart(std::int32_t frame) {
     if (machine::HostPort* host = m.host()) host->frameStarting(m, frame);
 }
 
+void noteProgramEnding() {
+    machine::Machine& m = currentMachine();
+    if (machine::HostPort* host = m.host()) host->programEnding(m);
+}
+
 void attachStatementClock() {
     machine::Machine& m = currentMachine();
     m.clock.setPendingSource(pendingStatementNs, &m);

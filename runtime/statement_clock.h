@@ -20,6 +20,10 @@ void syncEmulatedClock();
 // scripted for that frame are pressed now.
 void noteFrameStart(std::int32_t frame);
 
+// The termination sequence has begun: the host sees the picture the
+// program left before the run time restores the screen.
+void noteProgramEnding();
+
 // Watch the statement count: from now on the machine's clock counts the
 // statements not yet added (so every reading is exact); stop watching.
 void attachStatementClock();

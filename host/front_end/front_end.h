@@ -38,6 +38,10 @@ public:
     std::int64_t monotonicNs() override;
     void sleepNs(std::int64_t ns) override;
 
+    void programEnding(machine::Machine&) override {
+        if (screenshot_) screenshot_->programEnding();
+    }
+
     // Keys scripted for a frame go down as the frame starts.
     void frameStarting(machine::Machine& machine, std::int32_t frame) override {
         keyScript_.deliverForFrame(machine, frame);

@@ -87,6 +87,12 @@ void ScreenshotRecorder::beforeClear(void* self) {
     recorder->kept_ = true;
 }
 
+void ScreenshotRecorder::programEnding() {
+    if (kept_) return;
+    composePicture(machine_, picture_);
+    kept_ = true;
+}
+
 const std::vector<std::uint32_t>& ScreenshotRecorder::picture() {
     if (!kept_) composePicture(machine_, picture_);
     return picture_;

@@ -1,6 +1,8 @@
 #pragma once
 // The --screenshot picture: the last picture of a run, taken just before the
-// shut-down clears it, written as a 640 x 400 PNG when the front end closes.
+// program's shut-down clears it (or, when it drew nothing, as the program
+// ends, before the run time restores the screen), written as a 640 x 400
+// PNG when the front end closes.
 
 #include <cstdint>
 #include <span>
@@ -30,6 +32,8 @@ public:
     ScreenshotRecorder(const ScreenshotRecorder&) = delete;
     ScreenshotRecorder& operator=(const ScreenshotRecorder&) = delete;
 
+    // The program is ending: with no drawn picture kept, keep this one.
+    void programEnding();
     // The last picture kept, or the picture now when none was kept.
     const std::vector<std::uint32_t>& picture();
     bool write(const std::string& path, std::string& error);

@@ -81,6 +81,13 @@ run --screenshot="$dir/missing/x.png" --trace="$dir/t2.csv" >/dev/null 2>&1
 run --keys=3:STOP --screenshot="$dir/s.png" >/dev/null; rc=$?
 [ "$rc" -eq 0 ] && [ "$(head -c 8 "$dir/s.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "screenshot PNG"
 
+# A run that drew nothing ends on a black screen: no text cursor in its picture.
+if command -v convert >/dev/null; then
+  run --keys=1:A --screenshot="$dir/n.png" 3 >/dev/null
+  [ "$(convert "$dir/n.png" -format '%k %[pixel:p{0,0}]' info:)" = "1 srgb(0,0,0)" ] ||
+    fail "the screenshot of a run that drew nothing is not all black"
+fi
+
 "$bin" --help | grep -q -- '--display=' || fail "--help"
 "$bin" --version | grep -q '^crawlers ' || fail "--version"
 

@@ -1,6 +1,8 @@
 // --screenshot: the last picture of a run, as a PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -90,6 +92,33 @@ TEST(Screenshot, ARunWritesItsLastFrameAsPng) {
     ASSERT_EQ(height, 400);
     EXPECT_EQ(pixels[200 * 640 + 325], 0xFFAA0000u);
     EXPECT_EQ(pixels[200 * 640 + 320], BLACK);
+}
+
+// A run that drew nothing (a key at the first poll) ends on a black screen:
+// the screenshot is taken before the run time hands the screen back, so the
+// text cursor it shows again is not in it.
+TEST(Screenshot, ARunThatDrewNothingIsBlack) {
+    const std::string path = temporaryPath("nothing_drawn");
+    host::Options options;
+    options.screenshotPath = path;
+    machine::Machine m;
+    host::HeadlessFrontEnd frontEnd(options);
+    std::string error;
+    ASSERT_TRUE(frontEnd.open(m, error));
+    m.attachHost(&frontEnd);
+    testing_support::runProgram(m, [] {
+        rt::openGraphicsScreen(0);
+        rt::clearScreen(0);
+        rt::setForegroundColour(7);
+        rt::clearScreen(0);
+    });
+    frontEnd.close(m);
+    m.attachHost(nullptr);
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = readPng(path, width, height);
+    std::remove(path.c_str());
+    ASSERT_EQ(pixels.size(), std::size_t{640} * 400);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), BLACK), 640 * 400);
 }
 
 TEST(Screenshot, ReportsAFileThatCannotBeWritten) {
