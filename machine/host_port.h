@@ -45,9 +45,8 @@ public:
     virtual InputRead readStandardInput(std::uint8_t& byte) = 0;
 
     // A monotonic clock in nanoseconds, for the wall-clock time of day and
-    // for pacing.
+    // for pacing (which waits through waitForInput()).
     virtual std::int64_t monotonicNs() = 0;
-    virtual void sleepNs(std::int64_t ns) = 0;
 };
 
 }  // namespace machine

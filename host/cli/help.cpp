@@ -69,8 +69,9 @@ Keys (window and terminal):
 
 Exit status: 0 after a normal end and after a run-time error report,
 1 when the trace or the screenshot could not be written, 2 for a bad
-command line, 128 + N after signal N (SIGINT, SIGTERM, SIGHUP) in the
-terminal, 255 when no display could be opened.
+command line, 128 + N after signal N (SIGINT, SIGTERM, SIGHUP, SIGQUIT
+end the run in order in every display), 255 when no display could be
+opened.
 )";
     return text;
 }

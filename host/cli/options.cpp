@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "host/io/quoted.h"
+
 namespace host {
 namespace {
 
@@ -85,8 +87,10 @@ std::string applySpeed(Options& o, const std::string& v) {
     }
     char* end = nullptr;
     const double f = std::strtod(v.c_str(), &end);
-    if (v.empty() || *end != '\0' || !std::isfinite(f) || f <= 0.0 || f > 1000.0) {
-        return "normal, max or a factor such as 2 or 0.5";
+    // Slower or faster than this is no pace at all (and a factor near zero
+    // would make every wait endless).
+    if (v.empty() || *end != '\0' || !(f >= MIN_SPEED_FACTOR && f <= MAX_SPEED_FACTOR)) {
+        return "normal, max or a factor from 0.001 to 1000, such as 2 or 0.5";
     }
     o.speed = SpeedMode::Factor;
     o.speedFactor = f;
@@ -166,8 +170,8 @@ const OptionEntry OPTION_TABLE[] = {
       "where to show the picture (default: a window when a display is available, else the terminal)"},
      applyDisplay},
     {{"speed", "normal|max|FACTOR",
-      "normal keeps the original machine's pace, max runs as fast as possible, a FACTOR such as 2 or 0.5 "
-      "multiplies the normal speed"},
+      "normal keeps the original machine's pace, max runs as fast as possible, a FACTOR from 0.001 to 1000 "
+      "(such as 2 or 0.5) multiplies the normal speed"},
      applySpeed},
     {{"clock", "HH:MM:SS.CC", "the time of day the run starts at (seed and time limit follow it)"}, applyClock},
     {{"keys", "SPEC",
@@ -227,7 +231,7 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
         for (const OptionEntry& e : OPTION_TABLE) {
             if (e.info.name == name) entry = &e;
         }
-        if (!entry) return fail("unknown option '--" + name + "'");
+        if (!entry) return fail("unknown option " + quoted("--" + name));
         if (entry->info.valueName.empty()) {
             if (hasValue) return fail("option '--" + name + "' takes no value");
         } else if (!hasValue) {
@@ -235,7 +239,7 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
             value = arguments[++i];
         }
         if (const std::string accepted = entry->apply(o, value); !accepted.empty()) {
-            return fail("invalid value '" + value + "' for '--" + name + "' (" + accepted + ")");
+            return fail("invalid value " + quoted(value) + " for '--" + name + "' (" + accepted + ")");
         }
     }
     return result;

@@ -16,6 +16,10 @@ enum class DisplayKind { Auto, Window, Terminal, Headless };
 enum class SpeedMode { Normal, Max, Factor };
 enum class TerminalGraphics { Auto, Kitty, Sixel, Text };
 
+// --speed=FACTOR, as far as it goes either way.
+inline constexpr double MIN_SPEED_FACTOR = 0.001;
+inline constexpr double MAX_SPEED_FACTOR = 1000.0;
+
 struct Options {
     DisplayKind display = DisplayKind::Auto;
     SpeedMode speed = SpeedMode::Normal;

@@ -1,8 +1,8 @@
 #include "host/front_end/front_end.h"
 
 #include <cstdio>
-#include <ctime>
 
+#include "host/io/termination_signals.h"
 #include "machine/machine.h"
 
 namespace host {
@@ -13,14 +13,8 @@ std::int64_t FrontEnd::monotonicNs() {
         .count();
 }
 
-void FrontEnd::sleepNs(std::int64_t ns) {
-    if (ns <= 0) return;
-    timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-    while (nanosleep(&ts, &ts) != 0) {
-    }
-}
-
-bool FrontEnd::deliverScriptedKeys(machine::Machine& machine) {
+bool FrontEnd::pumpCommon(machine::Machine& machine) {
+    if (terminationSignal() != 0 && !machine.quitRequested()) machine.requestQuit();
     return keyScript_.deliverDue(machine, machine.clock.emulatedNs());
 }
 

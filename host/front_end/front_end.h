@@ -36,7 +36,6 @@ public:
     void consoleOutput(std::span<const std::uint8_t> bytes) override { console_.write(bytes); }
     machine::InputRead readStandardInput(std::uint8_t& byte) override { return input_.readByte(byte); }
     std::int64_t monotonicNs() override;
-    void sleepNs(std::int64_t ns) override;
 
     void programEnding(machine::Machine&) override {
         if (screenshot_) screenshot_->programEnding();
@@ -65,9 +64,10 @@ protected:
     InputReader input_{0};
     KeyScript keyScript_;
 
-    // Press the scripted keys due by now; every pump() calls it. True when
-    // any went down.
-    bool deliverScriptedKeys(machine::Machine& machine);
+    // What every pump() does first: a terminating signal (see
+    // host/io/termination_signals.h) becomes the machine's request to quit,
+    // and the scripted keys due by now go down. True when any key went down.
+    bool pumpCommon(machine::Machine& machine);
 };
 
 }  // namespace host

@@ -14,13 +14,13 @@ void HeadlessFrontEnd::close(machine::Machine&) {
     console_.flush();
 }
 
-void HeadlessFrontEnd::pump(machine::Machine& machine) { deliverScriptedKeys(machine); }
+void HeadlessFrontEnd::pump(machine::Machine& machine) { pumpCommon(machine); }
 
 // No one can type into a headless run: only the script's keys at later
 // emulated times can still come (the waiting program moves no frames on).
 bool HeadlessFrontEnd::waitForInput(machine::Machine& machine, std::int64_t) {
-    const bool delivered = deliverScriptedKeys(machine);
-    return delivered || keyScript_.timeKeysRemain();
+    const bool delivered = pumpCommon(machine);
+    return !machine.quitRequested() && (delivered || keyScript_.timeKeysRemain());
 }
 
 }  // namespace host

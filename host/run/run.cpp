@@ -12,6 +12,7 @@
 
 #include "app/driver.h"
 #include "host/io/encoding.h"
+#include "host/io/termination_signals.h"
 #include "host/cli/help.h"
 #include "host/front_end/front_end.h"
 #include "host/headless/headless.h"
@@ -72,6 +73,8 @@ int runMain(const std::vector<std::string>& arguments) {
         return 0;
     }
 
+    // From here on SIGINT, SIGTERM, SIGHUP and SIGQUIT end the run in order.
+    TerminationSignals signals;
     TraceWriter trace;
     if (std::string traceError; !options.tracePath.empty() && !trace.open(options.tracePath, traceError)) {
         std::fprintf(stderr, "crawlers: %s\n", traceError.c_str());
@@ -121,17 +124,15 @@ int runMain(const std::vector<std::string>& arguments) {
     const rt::RunResult result = rt::startUp(machine, app::crawlersMain);
     frontEnd->close(machine);
     machine.attachHost(nullptr);
+    cancelSignalGrace();
     // A trace or screenshot that did not land must not look like success.
     if (std::string traceError; !trace.close(traceError)) {
         std::fprintf(stderr, "crawlers: %s\n", traceError.c_str());
         return 1;
     }
     if (frontEnd->screenshotFailed()) return 1;
-    // Ended by SIGINT, SIGTERM or SIGHUP: the status shells expect.
-    if (const auto* terminal = dynamic_cast<const TerminalFrontEnd*>(frontEnd.get());
-        terminal && terminal->terminationSignal() != 0) {
-        return 128 + terminal->terminationSignal();
-    }
+    // Ended by a signal (or a terminal that went away): the status shells expect.
+    if (const int signal = terminationSignal(); signal != 0) return 128 + signal;
     return result.exitCode;
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <limits>
 
+#include "host/io/quoted.h"
 #include "host/keys/pc98_keys.h"
 #include "machine/machine.h"
 
@@ -100,13 +101,13 @@ std::optional<KeyScript> KeyScript::parse(std::string_view spec, std::string& er
     while (pos < spec.size()) {
         const std::size_t colon = spec.find(':', pos);
         if (colon == std::string_view::npos) {
-            error = "--keys: '" + std::string(spec.substr(pos)) + "' is not AT:KEY";
+            error = "--keys: " + quoted(spec.substr(pos)) + " is not AT:KEY";
             return std::nullopt;
         }
         ScriptedKey key;
         const std::string_view at = spec.substr(pos, colon - pos);
         if (!parseAt(at, key)) {
-            error = "--keys: '" + std::string(at) + "' is neither a frame number (1 or more) nor @SECONDS";
+            error = "--keys: " + quoted(at) + " is neither a frame number (1 or more) nor @SECONDS";
             return std::nullopt;
         }
         std::size_t end = spec.find(',', colon + 1);
@@ -114,7 +115,7 @@ std::optional<KeyScript> KeyScript::parse(std::string_view spec, std::string& er
         if (end > spec.size()) end = spec.size();
         const std::string_view name = spec.substr(colon + 1, end - colon - 1);
         if (!parseKey(name, key.press)) {
-            error = "--keys: '" + std::string(name) + "' is not a key (a printable character, or a name such as " +
+            error = "--keys: " + quoted(name) + " is not a key (a printable character, or a name such as " +
                     "ESC, RETURN, STOP, F1, UP, optionally after CTRL+, SHIFT+, GRPH+)";
             return std::nullopt;
         }

@@ -13,6 +13,7 @@
 
 #include "host/terminal/render/kitty_graphics.h"
 #include "host/picture/picture.h"
+#include "host/io/termination_signals.h"
 #include "host/terminal/render/sixel_graphics.h"
 #include "host/terminal/render/terminal_text.h"
 #include "machine/machine.h"
@@ -69,19 +70,15 @@ void TerminalFrontEnd::close(machine::Machine&) {
         }
     }
     session_.restore();
-    if (signals_) {
-        signals_->cancelGrace();
-        if (terminationSignal_ == 0) terminationSignal_ = signals_->terminationSignal();
-        signals_.reset();
-    }
+    signals_.reset();
     console_.flush();
     console_.release();
     finishScreenshot();
 }
 
 void TerminalFrontEnd::pump(machine::Machine& machine) {
-    deliverScriptedKeys(machine);
-    handleSignals(machine);
+    pumpCommon(machine);
+    handleSignals();
     // At full speed pumps come far more often than anyone types: the
     // terminal is read at most every INPUT_CHECK_NS.
     const std::int64_t now = monotonicNs();
@@ -105,16 +102,16 @@ bool TerminalFrontEnd::waitForInput(machine::Machine& machine, std::int64_t maxW
         waitNs = std::min(waitNs, lastFrameNs_ + TERMINAL_FRAME_INTERVAL_NS - now);
     }
     pollfd fds[2] = {{session_.fd(), static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0},
-                     {signals_ ? signals_->wakeFd() : -1, POLLIN, 0}};
+                     {signalWakeFd(), POLLIN, 0}};
     const int timeoutMs = static_cast<int>(std::clamp<std::int64_t>((waitNs + 999'999) / 1'000'000, 0, 1000));
     ::poll(fds, 2, timeoutMs);
-    if (signals_) signals_->drain();
+    drainSignalWake();
     lastInputCheckNs_ = std::numeric_limits<std::int64_t>::min() / 2;  // read now, whatever the time
     pump(machine);
     return !hungUp_;
 }
 
-void TerminalFrontEnd::handleSignals(machine::Machine& machine) {
+void TerminalFrontEnd::handleSignals() {
     if (!signals_) return;
     if (signals_->takeContinue()) {
         // Stopped and continued: the terminal was handed back meanwhile, and
@@ -124,11 +121,6 @@ void TerminalFrontEnd::handleSignals(machine::Machine& machine) {
         session_.resume();
     }
     if (signals_->takeResize()) relayout();
-    if (terminationSignal_ == 0) terminationSignal_ = signals_->terminationSignal();
-    if (terminationSignal_ != 0 && !quitAsked_) {
-        quitAsked_ = true;
-        machine.requestQuit();
-    }
 }
 
 void TerminalFrontEnd::readKeys(machine::Machine& machine) {
@@ -150,11 +142,8 @@ void TerminalFrontEnd::readKeys(machine::Machine& machine) {
         if (n < 0 && errno == EAGAIN) break;
         // End of file or an error: the terminal went away, as with SIGHUP.
         hungUp_ = true;
-        if (terminationSignal_ == 0) terminationSignal_ = SIGHUP;
-        if (!quitAsked_) {
-            quitAsked_ = true;
-            machine.requestQuit();
-        }
+        noteTermination(SIGHUP);
+        machine.requestQuit();
     }
     if (decoder_.pending() && monotonicNs() - lastByteNs_ >= TERMINAL_ESCAPE_TIMEOUT_NS) decoder_.flush(keys);
     for (const machine::KeyPress& key : keys) machine.pressKey(key);

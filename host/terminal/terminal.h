@@ -41,16 +41,13 @@ public:
     void pump(machine::Machine& machine) override;
     bool waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) override;
 
-    // The signal that ended the run (SIGINT, SIGTERM, SIGHUP, or SIGHUP for
-    // a terminal that went away), 0 for none.
-    int terminationSignal() const { return terminationSignal_; }
     TerminalPicture picture() const { return picture_; }
     // Frames begun so far (a frame the terminal is still taking counts).
     std::uint64_t framesWritten() const { return framesWritten_; }
     const CellArea& pictureArea() const { return area_; }
 
 private:
-    void handleSignals(machine::Machine& machine);
+    void handleSignals();
     void readKeys(machine::Machine& machine);
     void relayout();
     void present(machine::Machine& machine);
@@ -79,8 +76,6 @@ private:
     std::int64_t lastInputCheckNs_ = std::numeric_limits<std::int64_t>::min() / 2;
     std::string earlyInput_;  // typed while the terminal was being asked
     bool hungUp_ = false;
-    bool quitAsked_ = false;
-    int terminationSignal_ = 0;
     std::uint64_t framesWritten_ = 0;
 
     std::vector<std::uint32_t> argb_;

@@ -10,6 +10,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "host/io/termination_signals.h"
+
 namespace host {
 
 namespace {
@@ -82,6 +84,8 @@ bool TerminalSession::open(const std::string& path, std::string& error) {
         fd_ = -1;
         return false;
     }
+    // An end straight from a signal handler gives the terminal back too.
+    addEmergencyStep(restoreTerminalFromSignal);
     return true;
 }
 
@@ -104,6 +108,7 @@ void TerminalSession::restore() {
     // Answers and keys still on their way belong to no one: not the shell.
     ::tcflush(fd_, TCIFLUSH);
     ::tcsetattr(fd_, TCSANOW, &saved_);
+    removeEmergencyStep(restoreTerminalFromSignal);
     signalFd = -1;
     signalFullScreen = 0;
     ::close(fd_);

@@ -13,6 +13,9 @@ namespace {
 
 constexpr std::int64_t MIN_PRESENT_INTERVAL_NS = 16'000'000;  // about 60 a second
 constexpr std::int64_t EVENT_PUMP_INTERVAL_NS = 5'000'000;
+// A signal does not wake SDL's wait: waits are cut short enough that an end
+// asked for by a signal comes soon.
+constexpr std::int64_t MAX_WAIT_MS = 50;
 constexpr const char* CHOOSE_ANOTHER = "; choose another display with --display=terminal or --display=headless";
 
 bool hasDisplayEnvironment() {
@@ -71,6 +74,8 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
     // stack loaded behind our back, and updates of parts of the window.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Signals are ours: they end the run in order, as in every display.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     auto fail = [&](const char* what) {
         error = std::string("cannot open a window: ") + what + ": " + SDL_GetError() + CHOOSE_ANOTHER;
         window_.reset();
@@ -247,6 +252,7 @@ void WindowFrontEnd::presentIfDue(machine::Machine& machine) {
 }
 
 void WindowFrontEnd::pump(machine::Machine& machine) {
+    pumpCommon(machine);
     if (!window_) return;
     // Asking the display server costs a system call; the program pumps far
     // more often than a person can type. Events already queued are taken
@@ -258,7 +264,6 @@ void WindowFrontEnd::pump(machine::Machine& machine) {
     }
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(machine, event);
-    deliverScriptedKeys(machine);
     presentIfDue(machine);
 }
 
@@ -270,7 +275,7 @@ bool WindowFrontEnd::waitForInput(machine::Machine& machine, std::int64_t maxWai
         waitNs = std::min(waitNs, lastPresentNs_ + MIN_PRESENT_INTERVAL_NS - monotonicNs());
     }
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<std::int64_t>(waitNs / 1'000'000, 1, 1000)))) {
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<std::int64_t>(waitNs / 1'000'000, 1, MAX_WAIT_MS)))) {
         handleEvent(machine, event);
     }
     pump(machine);

@@ -91,6 +91,46 @@ fi
 "$bin" --help | grep -q -- '--display=' || fail "--help"
 "$bin" --version | grep -q '^crawlers ' || fail "--version"
 
+# --speed: a factor from 0.001 to 1000, normal or max; anything else is refused.
+for speed in 1e-9 1e-300 0.0009 1001 1e999 inf nan 0 -1; do
+  "$bin" --display=headless --speed="$speed" 8 </dev/null >/dev/null 2>"$dir/err"; rc=$?
+  [ "$rc" -eq 2 ] && grep -q "0.001 to 1000" "$dir/err" || fail "--speed=$speed: exit code $rc, $(cat "$dir/err")"
+done
+for speed in 0.001 1000 max normal 2.5; do
+  run --speed="$speed" --keys=1:a >/dev/null; rc=$?
+  [ "$rc" -eq 0 ] || fail "--speed=$speed refused: exit code $rc"
+done
+# A bad value is quoted cut short, not echoed whole.
+"$bin" --display="$(printf 'x%.0s' $(seq 100000))" 2>"$dir/err"; rc=$?
+[ "$rc" -eq 2 ] && [ "$(wc -c <"$dir/err")" -lt 300 ] || fail "a 100 KB value: exit code $rc, $(wc -c <"$dir/err") bytes said"
+
+# SIGINT, SIGTERM, SIGHUP and SIGQUIT end a headless run in order with
+# status 128 + the signal's number, the trace finished. Started just before
+# midnight, where the time limit cannot fire, with a key a day of emulated
+# time away, the run goes on for half a minute; it is signalled once its
+# trace has begun to land.
+waitFor() {
+  local i
+  for ((i = 0; i < 400; i++)); do
+    "$@" && return 0
+    sleep 0.02
+  done
+  return 1
+}
+traceLanding() { find "$dir" -maxdepth 1 -name '*sig.csv*' -size +0 | grep -q .; }
+for signal in INT:130 TERM:143 HUP:129 QUIT:131; do
+  name=${signal%:*} status=${signal#*:}
+  rm -f "$dir/sig.csv" "$dir"/.sig.csv.*
+  "$bin" --display=headless --clock=23:58:00 --keys=@86400:a --trace="$dir/sig.csv" </dev/null >/dev/null 2>"$dir/err" &
+  pid=$!
+  waitFor traceLanding || fail "SIG$name: no trace from the run"
+  kill -"$name" "$pid"
+  wait "$pid"; rc=$?
+  [ "$rc" -eq "$status" ] || fail "SIG$name: exit code $rc, not $status; $(cat "$dir/err")"
+  tail -c 1 "$dir/sig.csv" | od -An -c | grep -q '\\n' || fail "SIG$name: the trace ends inside a line"
+  [ "$(grep -c '^colour,' "$dir/sig.csv" 2>/dev/null)" = 8 ] || fail "SIG$name: the trace was not finished"
+done
+
 # No keys: the three-minute limit of emulated time ends a headless run.
 run --trace="$dir/limit.csv" >/dev/null; rc=$?
 [ "$rc" -eq 0 ] || fail "time-limit run exit code $rc"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The terminal display inside tmux: the picture shows as braille, keys end
-# the run, SIGTERM ends it with status 143, a size change re-lays the
+# the run, SIGINT, SIGTERM, SIGHUP and SIGQUIT end it with status 128 + n, a size change re-lays the
 # picture out, a run-time error report stays readable afterwards, and every
 # way out gives the terminal back as it was (modes, cursor, normal screen).
 set -u
@@ -74,8 +74,8 @@ waitFor finished || fail "SIGTERM did not end the run"
 paneHas "EXIT=143" || fail "SIGTERM did not exit 143: $(pane | grep EXIT=)"
 checkRestored "SIGTERM"
 
-# 3. SIGINT and SIGHUP end the same way, with their own status.
-for signal in INT:130 HUP:129; do
+# 3. SIGINT, SIGHUP and SIGQUIT end the same way, with their own status.
+for signal in INT:130 HUP:129 QUIT:131; do
     start 10
     waitFor hasBraille || fail "no picture before SIG${signal%:*}"
     pid=$(programPid) && kill -"${signal%:*}" "$pid"
@@ -83,6 +83,15 @@ for signal in INT:130 HUP:129; do
     paneHas "EXIT=${signal#*:}" || fail "SIG${signal%:*} did not exit ${signal#*:}: $(pane | grep EXIT=)"
     checkRestored "SIG${signal%:*}"
 done
+
+# SIGTERM at the slowest pace, where the program waits a second between two
+# looks at the host.
+start --speed=0.001 10
+waitFor inAlternateScreen || fail "no full screen at the slowest pace"
+pid=$(programPid) && kill -TERM "$pid"
+waitFor finished || fail "SIGTERM did not end a slow run"
+paneHas "EXIT=143" || fail "SIGTERM at the slowest pace did not exit 143: $(pane | grep EXIT=)"
+checkRestored "SIGTERM at the slowest pace"
 
 # 4. A run-time error: the report and its prompt in the picture, a key, and
 # the report stays on the normal screen afterwards.

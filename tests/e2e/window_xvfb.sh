@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window under a private Xvfb: the crawlers show in the palette's
 # colours, the error report is readable in the window, a key ends the run in
-# order, so does a request to quit, and --colours=8 shows only the eight
+# order, so do the four terminating signals (status 128 + n), and --colours=8 shows only the eight
 # digital colours.
 set -u
 binary=$1
@@ -108,11 +108,22 @@ printf '%s\n' "$seen" | only_from "$palette" || fail "colours outside the palett
 press_key a
 finish 0
 
-# 2. A request to quit (as the window manager's close gives) ends it in order.
-start --scale=1 8
-wait_for_colours 1 >/dev/null || fail "crawlers not shown"
+# 2. SIGINT, SIGTERM, SIGHUP and SIGQUIT end it in order, the trace
+#    finished, with status 128 + the signal's number, once the crawlers
+#    show; so does SIGTERM at the slowest pace, where the program waits a
+#    second between two looks at the host, as soon as the window is there.
+for signal in INT:130 TERM:143 HUP:129 QUIT:131; do
+  rm -f "$work/sig.csv"
+  start --scale=1 --trace="$work/sig.csv" 8
+  wait_for_colours 1 >/dev/null || fail "crawlers not shown"
+  kill -"${signal%:*}" "$program_pid"
+  finish "${signal#*:}"
+  [ "$(grep -c '^colour,' "$work/sig.csv" 2>/dev/null)" = 8 ] || fail "SIG${signal%:*}: the trace was not finished"
+done
+start --scale=1 --speed=0.001 --trace="$work/sig.csv" 8
 kill -TERM "$program_pid"
-finish 0
+finish 143
+head -n 1 "$work/sig.csv" | grep -q '^# crawlers trace' || fail "slow pace: the trace was not finished"
 
 # 3. The eight-colour display.
 start --scale=1 --colours=8 40

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "host/cli/options.h"
+#include "host/io/termination_signals.h"
 #include "host/terminal/terminal.h"
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
@@ -104,7 +105,6 @@ class TestTerminal : public host::TerminalFrontEnd {
 public:
     using TerminalFrontEnd::TerminalFrontEnd;
     std::int64_t monotonicNs() override { return nowNs; }
-    void sleepNs(std::int64_t) override {}
     std::int64_t nowNs = 1'000'000'000;
 };
 
@@ -129,6 +129,7 @@ struct Fixture {
     void nextFrameTime() { terminal->nowNs += host::TERMINAL_FRAME_INTERVAL_NS; }
 
     PlainTerminalEnvironment environment;
+    host::TerminationSignals signals;  // as the run installs them
     Pty pty;
     host::Options options;
     machine::Machine machine;
@@ -247,7 +248,7 @@ TEST(TerminalFrontEnd, ANewSizeGivesANewLayoutNotAnEnd) {
 }
 
 TEST(TerminalFrontEnd, TerminationSignalEndsInOrderAndCloseRestoresTheTerminal) {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         Fixture f;
         termios before{};
         ASSERT_EQ(::tcgetattr(f.pty.slave(), &before), 0);
@@ -260,7 +261,7 @@ TEST(TerminalFrontEnd, TerminationSignalEndsInOrderAndCloseRestoresTheTerminal) 
         f.terminal->pump(f.machine);
         EXPECT_TRUE(f.machine.quitRequested());
         f.terminal->close(f.machine);  // well inside the grace period
-        EXPECT_EQ(f.terminal->terminationSignal(), signal);
+        EXPECT_EQ(host::terminationSignal(), signal);
         termios after{};
         ::tcgetattr(f.pty.slave(), &after);
         EXPECT_EQ(after.c_lflag, before.c_lflag);

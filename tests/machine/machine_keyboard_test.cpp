@@ -139,7 +139,6 @@ TEST(MachineKeyboard, FlushDropsTheRestOfASequence) {
         void consoleOutput(std::span<const std::uint8_t>) override {}
         machine::InputRead readStandardInput(std::uint8_t&) override { return machine::InputRead::End; }
         std::int64_t monotonicNs() override { return 0; }
-        void sleepNs(std::int64_t) override {}
     } host;
     machine::Machine m;
     m.attachHost(&host);

@@ -17,8 +17,8 @@
 
 namespace {
 
-// A wall clock that moves only while the program waits (or sleeps), as far
-// as it was asked to: a fast host. Acts once, at the first wait of the run.
+// A wall clock that moves only while the program waits, as far as it was
+// asked to: a fast host. Acts once, at the first wait of the run.
 class WaitingHost : public testing_support::QuietHost {
 public:
     enum class Action { None, Quit, Key };
@@ -33,15 +33,10 @@ public:
         if (maxWaitNs > 0) nowNs_ += maxWaitNs;
         return !m.quitRequested();
     }
-    void sleepNs(std::int64_t ns) override {
-        slept = true;
-        if (ns > 0) nowNs_ += ns;
-    }
 
     const std::int64_t* statements = nullptr;  // the program's count so far
     std::vector<std::int64_t> waits;
     std::int64_t statementsAtFirstWait = -1;
-    bool slept = false;
 
 private:
     Action action_;
@@ -82,7 +77,6 @@ TEST(Pacing, AQuitDuringASlowPaceEndsTheRunAtTheNextStatement) {
     for (double factor : {1e-300, 1e-9, 0.001, 0.5, 1.0}) {
         WaitingHost host(WaitingHost::Action::Quit);
         const PacedRun run = runPaced(host, factor);
-        EXPECT_FALSE(host.slept) << factor;
         ASSERT_EQ(host.waits.size(), 1u) << factor;
         // Not one statement more after the wait that was told to quit.
         EXPECT_EQ(run.statements, host.statementsAtFirstWait) << factor;
@@ -93,7 +87,6 @@ TEST(Pacing, AKeyDuringASlowPaceEndsTheWaitAndTheProgramRunsOn) {
     for (double factor : {1e-300, 0.001}) {
         WaitingHost host(WaitingHost::Action::Key);
         const PacedRun run = runPaced(host, factor);
-        EXPECT_FALSE(host.slept) << factor;
         EXPECT_EQ(run.statements, TOTAL) << factor;
         // One wait cut short by the key; every later one a bounded slice.
         ASSERT_GE(host.waits.size(), 2u) << factor;
@@ -108,7 +101,6 @@ TEST(Pacing, TheWallClockFollowsTheEmulatedTimeAtTheFactor) {
     for (double factor : {0.5, 1.0, 2.0}) {
         WaitingHost host(WaitingHost::Action::None);
         const PacedRun run = runPaced(host, factor);
-        EXPECT_FALSE(host.slept) << factor;
         EXPECT_EQ(run.statements, TOTAL) << factor;
         // Held to the pace, a few milliseconds behind at most (the shortest
         // wait worth making, and a service's worth of statements).

@@ -1,0 +1,157 @@
+#include "host/io/termination_signals.h"
+
+#include <atomic>
+#include <csignal>
+#include <iterator>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+constexpr int TERMINATING[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// A crash: the emergency steps, then the signal takes its course with what
+// was there before (the default, or a sanitizer's report).
+constexpr int FATAL[5] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::size_t MAX_STEPS = 4;
+
+// Lock-free atomics are safe in a handler.
+std::atomic<int> terminating{0};
+std::atomic<int> wakeRead{-1};
+std::atomic<int> wakeWrite{-1};
+std::atomic<EmergencyStep> steps[MAX_STEPS]{};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<EmergencyStep>::is_always_lock_free);
+
+struct sigaction oldTerminating[std::size(TERMINATING)]{};
+struct sigaction oldAlarm {};
+struct sigaction oldFatal[std::size(FATAL)]{};
+bool installed = false;
+
+void takeEmergencySteps() {
+    for (auto& step : steps) {
+        if (const EmergencyStep s = step.exchange(nullptr)) s();
+    }
+}
+
+[[noreturn]] void leaveNow(int signal) {
+    takeEmergencySteps();
+    ::_exit(128 + signal);
+}
+
+void onFatal(int signal) {
+    takeEmergencySteps();
+    for (std::size_t i = 0; i < std::size(FATAL); ++i) {
+        if (FATAL[i] == signal) sigaction(signal, &oldFatal[i], nullptr);
+    }
+    // A fault happens again when the handler returns; SIGABRT is sent again.
+    if (signal == SIGABRT) ::raise(signal);
+}
+
+void onSignal(int signal) {
+    if (signal == SIGALRM) {
+        // The grace period is over and the program has not ended.
+        if (const int first = terminating.load(); first != 0) leaveNow(first);
+        return;
+    }
+    int none = 0;
+    if (!terminating.compare_exchange_strong(none, signal)) leaveNow(none);  // asked twice
+    ::alarm(SIGNAL_GRACE_SECONDS);
+    wakeFromSignal();
+}
+
+}  // namespace
+
+TerminationSignals::TerminationSignals() {
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+        wakeRead = fds[0];
+        wakeWrite = fds[1];
+    }
+    terminating = 0;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : TERMINATING) sigaddset(&action.sa_mask, s);  // one handler at a time
+    sigaddset(&action.sa_mask, SIGALRM);
+    action.sa_flags = SA_RESTART;
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    for (std::size_t i = 0; i < std::size(TERMINATING); ++i) {
+        struct sigaction& old = oldTerminating[i];
+        sigaction(TERMINATING[i], nullptr, &old);
+        if (TERMINATING[i] == SIGHUP && old.sa_handler == SIG_IGN) continue;
+        sigaction(TERMINATING[i], &action, nullptr);
+        sigaddset(&unblock, TERMINATING[i]);
+    }
+    sigaction(SIGALRM, &action, &oldAlarm);
+    sigaddset(&unblock, SIGALRM);
+    // A mask inherited from the parent must not keep them away.
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    struct sigaction fatal {};
+    fatal.sa_handler = onFatal;
+    sigemptyset(&fatal.sa_mask);
+    fatal.sa_flags = SA_ONSTACK;  // keeps a sanitizer's alternate stack in use
+    for (std::size_t i = 0; i < std::size(FATAL); ++i) sigaction(FATAL[i], &fatal, &oldFatal[i]);
+    installed = true;
+}
+
+TerminationSignals::~TerminationSignals() {
+    ::alarm(0);
+    for (std::size_t i = 0; i < std::size(TERMINATING); ++i) sigaction(TERMINATING[i], &oldTerminating[i], nullptr);
+    sigaction(SIGALRM, &oldAlarm, nullptr);
+    for (std::size_t i = 0; i < std::size(FATAL); ++i) sigaction(FATAL[i], &oldFatal[i], nullptr);
+    installed = false;
+    const int readFd = wakeRead.exchange(-1);
+    const int writeFd = wakeWrite.exchange(-1);
+    if (readFd >= 0) ::close(readFd);
+    if (writeFd >= 0) ::close(writeFd);
+}
+
+int terminationSignal() { return terminating.load(); }
+
+void noteTermination(int signal) {
+    int none = 0;
+    terminating.compare_exchange_strong(none, signal);
+}
+
+void cancelSignalGrace() {
+    if (installed) ::alarm(0);
+}
+
+int signalWakeFd() { return wakeRead.load(); }
+
+void drainSignalWake() {
+    char buffer[64];
+    const int fd = wakeRead.load();
+    while (fd >= 0 && ::read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+
+void wakeFromSignal() {
+    if (const int fd = wakeWrite.load(); fd >= 0) {
+        const char byte = 1;
+        const ssize_t ignored = ::write(fd, &byte, 1);
+        (void)ignored;
+    }
+}
+
+void addEmergencyStep(EmergencyStep step) {
+    for (auto& slot : steps) {
+        if (slot.load() == step) return;
+    }
+    for (auto& slot : steps) {
+        EmergencyStep empty = nullptr;
+        if (slot.compare_exchange_strong(empty, step)) return;
+    }
+}
+
+void removeEmergencyStep(EmergencyStep step) {
+    for (auto& slot : steps) {
+        EmergencyStep same = step;
+        slot.compare_exchange_strong(same, nullptr);
+    }
+}
+
+}  // namespace host

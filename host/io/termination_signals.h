@@ -1,0 +1,48 @@
+#pragma once
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT end a run in order in every display:
+// the first one asks for an orderly end, which the front end sees at its
+// next pump and passes to the program through the machine; the program
+// ends at its next statement, the files are finished, the terminal is
+// given back, and the process exits with 128 + the signal's number. Should
+// the program not end within the grace period, or a second such signal
+// come, the handler takes the emergency steps (terminal, temporary files)
+// and exits at once with that status. A crash (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT) takes the emergency steps before it goes on.
+//
+// A SIGHUP ignored when the program starts (nohup) stays ignored.
+
+namespace host {
+
+inline constexpr unsigned SIGNAL_GRACE_SECONDS = 2;
+
+// Installs the handlers for its lifetime; one at a time.
+class TerminationSignals {
+public:
+    TerminationSignals();
+    ~TerminationSignals();
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+};
+
+// The terminating signal that arrived first, 0 for none.
+int terminationSignal();
+// An end that counts as a signal's, found by other means (a terminal that
+// went away is a hang-up). The first one counts.
+void noteTermination(int signal);
+// The program ended in order: the grace timer is not needed any more.
+void cancelSignalGrace();
+
+// Readable after any handled signal (poll() on it); -1 when none are
+// installed. drainSignalWake() empties it; wakeFromSignal() is for other
+// handlers and is async-signal-safe.
+int signalWakeFd();
+void drainSignalWake();
+void wakeFromSignal();
+
+// Async-signal-safe steps taken before the handler ends the process
+// itself. A few places; a step is added once.
+using EmergencyStep = void (*)();
+void addEmergencyStep(EmergencyStep step);
+void removeEmergencyStep(EmergencyStep step);
+
+}  // namespace host
