@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "runtime/events.h"
-#include "runtime/host_service.h"
+#include "runtime/statement_clock.h"
 #include "runtime/keyboard.h"
 #include "runtime/messages.h"
 #include "runtime/screen.h"
