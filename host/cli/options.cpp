@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "host/io/quoted.h"
+#include "host/record/frame_encoder.h"
 
 namespace host {
 namespace {
@@ -115,6 +116,19 @@ std::string applyFileName(std::string& field, const std::string& v) {
 std::string applyTrace(Options& o, const std::string& v) { return applyFileName(o.tracePath, v); }
 std::string applyScreenshot(Options& o, const std::string& v) { return applyFileName(o.screenshotPath, v); }
 
+std::string applyRecord(Options& o, const std::string& v) {
+    if (!recordFormatForPath(v)) return "a file name ending in " + recordFormatList();
+    o.recordPath = v;
+    return {};
+}
+
+std::string applyRecordScale(Options& o, const std::string& v) {
+    long n = 0;
+    if (!parseInt(v, 1, RECORD_MAX_SCALE, n)) return "a whole number from 1 to " + std::to_string(RECORD_MAX_SCALE);
+    o.recordScale = static_cast<int>(n);
+    return {};
+}
+
 std::string applyAspect(Options& o, const std::string& v) {
     if (v == "4:3") o.aspect = Aspect::FourThree;
     else if (v == "square") o.aspect = Aspect::Square;
@@ -183,6 +197,14 @@ const OptionEntry OPTION_TABLE[] = {
     {{"trace", "FILE", "write placement, colours and every crawler step to FILE as comma-separated lines"},
      applyTrace},
     {{"screenshot", "FILE", "write the picture after the last frame as a PNG"}, applyScreenshot},
+    {{"record", "FILE",
+      "record the run as an animation in the format FILE's extension names: .gif, .webm (VP9, lossless), "
+      ".mp4 (H.264) or .webp (lossless); every frame lasts as long as the program showed it, also headless"},
+     applyRecord},
+    {{"record-scale", "N",
+      "write the recording N times 640 x 400 (1 to 4, default 1); from 2 on, GIF and WebP, which carry no "
+      "aspect ratio, also stretch the rows for --aspect=4:3"},
+     applyRecordScale},
     {{"aspect", "4:3|square",
       "4:3 shows the pixels 1.2 times as tall as wide, as on the original monitor (default); square does not"},
      applyAspect},

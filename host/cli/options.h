@@ -28,6 +28,8 @@ struct Options {
     std::string keys;                          // --keys, checked by the key script
     std::string tracePath;
     std::string screenshotPath;
+    std::string recordPath;  // --record, its extension checked
+    int recordScale = 1;
     Aspect aspect = Aspect::FourThree;
     int scale = 0;  // 0: pick from the screen size
     bool fullscreen = false;

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
+#include "app/driver.h"
 #include "host/io/termination_signals.h"
 #include "machine/machine.h"
 
@@ -18,18 +21,53 @@ bool FrontEnd::pumpCommon(machine::Machine& machine) {
     return keyScript_.deliverDue(machine, machine.clock.emulatedNs());
 }
 
-void FrontEnd::startScreenshot(machine::Machine& machine) {
-    if (!options_.screenshotPath.empty()) screenshot_ = std::make_unique<ScreenshotRecorder>(machine);
+void FrontEnd::frameStarting(machine::Machine& machine, std::int32_t frame) {
+    keyScript_.deliverForFrame(machine, frame);
+    if (!recorder_) return;
+    const std::int64_t now = machine.clock.emulatedNs();
+    recorder_->frameStarting(machine, now);
+    if (progress_) progress_->update(recorder_->framesSampled(), recorder_->recordedNs(now));
 }
 
-void FrontEnd::finishScreenshot() {
-    if (!screenshot_) return;
+void FrontEnd::programEnding(machine::Machine& machine) {
+    if (screenshot_) screenshot_->programEnding();
+    if (recorder_) recorder_->lastPicture(machine, machine.clock.emulatedNs());
+}
+
+void FrontEnd::startOutputs(machine::Machine& machine) {
+    watched_ = &machine;
+    if (!options_.screenshotPath.empty()) screenshot_ = std::make_unique<ScreenshotRecorder>(machine, false);
+    if (screenshot_ || recorder_) machine.graphics.setClearHook(&FrontEnd::beforeClear, this);
+}
+
+void FrontEnd::beforeClear(void* self) {
+    auto* frontEnd = static_cast<FrontEnd*>(self);
+    if (frontEnd->screenshot_) frontEnd->screenshot_->keep();
+    if (frontEnd->recorder_) frontEnd->recorder_->lastPicture(*frontEnd->watched_, frontEnd->watched_->clock.emulatedNs());
+}
+
+void FrontEnd::showRecordingProgress() {
+    if (recorder_ && isatty(2)) {
+        progress_ = std::make_unique<ProgressBar>(true, static_cast<std::int64_t>(app::TIME_LIMIT_SECONDS * 1e9));
+    }
+}
+
+void FrontEnd::finishOutputs(machine::Machine& machine) {
+    if (watched_ != nullptr) watched_->graphics.setClearHook(nullptr, nullptr);
+    watched_ = nullptr;
+    if (progress_) progress_->clear();
+    progress_.reset();
     std::string error;
-    if (!screenshot_->write(options_.screenshotPath, error)) {
+    if (screenshot_ && !screenshot_->write(options_.screenshotPath, error)) {
         std::fprintf(stderr, "crawlers: %s\n", error.c_str());
-        screenshotFailed_ = true;
+        outputFailed_ = true;
     }
     screenshot_.reset();
+    if (recorder_ && recorder_->isOpen() && !recorder_->finish(machine, machine.clock.emulatedNs(), error)) {
+        std::fprintf(stderr, "crawlers: %s\n", error.c_str());
+        outputFailed_ = true;
+    }
+    recorder_ = nullptr;
 }
 
 }  // namespace host

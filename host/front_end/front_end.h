@@ -12,6 +12,8 @@
 #include "host/io/console.h"
 #include "host/script/key_script.h"
 #include "host/cli/options.h"
+#include "host/record/progress.h"
+#include "host/record/recorder.h"
 #include "host/script/screenshot.h"
 #include "machine/host_port.h"
 
@@ -37,29 +39,39 @@ public:
     machine::InputRead readStandardInput(std::uint8_t& byte) override { return input_.readByte(byte); }
     std::int64_t monotonicNs() override;
 
-    void programEnding(machine::Machine&) override {
-        if (screenshot_) screenshot_->programEnding();
-    }
+    // The program is ending: a run that drew nothing keeps the picture it
+    // left, for the screenshot and the recording.
+    void programEnding(machine::Machine& machine) override;
 
-    // Keys scripted for a frame go down as the frame starts.
-    void frameStarting(machine::Machine& machine, std::int32_t frame) override {
-        keyScript_.deliverForFrame(machine, frame);
-    }
+    // Keys scripted for a frame go down as the frame starts; a recording
+    // takes its picture.
+    void frameStarting(machine::Machine& machine, std::int32_t frame) override;
+
+    // --record: the recording, already open, that this front end feeds from
+    // open() to close(). Owned by the caller.
+    void setRecorder(Recorder* recorder) { recorder_ = recorder; }
 
     ConsoleWriter& console() { return console_; }
     KeyScript& keyScript() { return keyScript_; }
     const Options& options() const { return options_; }
-    // The --screenshot file could not be written (already said on stderr).
-    bool screenshotFailed() const { return screenshotFailed_; }
+    // The --screenshot or --record file could not be written (already said
+    // on stderr).
+    bool outputFailed() const { return outputFailed_; }
 
 protected:
-    // --screenshot: keep the last picture from open() on, write it at close().
-    void startScreenshot(machine::Machine& machine);
-    void finishScreenshot();
+    // --screenshot and --record: watch the pictures from open() on, write
+    // them at close().
+    void startOutputs(machine::Machine& machine);
+    void finishOutputs(machine::Machine& machine);
+    // Headless: a progress bar for the recording on an interactive stderr.
+    void showRecordingProgress();
 
     const Options& options_;
     std::unique_ptr<ScreenshotRecorder> screenshot_;
-    bool screenshotFailed_ = false;
+    Recorder* recorder_ = nullptr;
+    std::unique_ptr<ProgressBar> progress_;
+    machine::Machine* watched_ = nullptr;
+    bool outputFailed_ = false;
     ConsoleWriter console_{1};
     InputReader input_{0};
     KeyScript keyScript_;
@@ -68,6 +80,10 @@ protected:
     // host/io/termination_signals.h) becomes the machine's request to quit,
     // and the scripted keys due by now go down. True when any key went down.
     bool pumpCommon(machine::Machine& machine);
+
+private:
+    // The shut-down is about to clear the last picture.
+    static void beforeClear(void* self);
 };
 
 }  // namespace host

@@ -5,12 +5,13 @@
 namespace host {
 
 bool HeadlessFrontEnd::open(machine::Machine& machine, std::string&) {
-    startScreenshot(machine);
+    startOutputs(machine);
+    showRecordingProgress();
     return true;
 }
 
-void HeadlessFrontEnd::close(machine::Machine&) {
-    finishScreenshot();
+void HeadlessFrontEnd::close(machine::Machine& machine) {
+    finishOutputs(machine);
     console_.flush();
 }
 

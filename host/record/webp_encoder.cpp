@@ -33,8 +33,11 @@ public:
         options.kmax = 0;
         options.anim_params.loop_count = 0;
         config_.lossless = 1;
-        config_.method = 0;    // the fastest: the picture is 16 flat colours
-        config_.quality = 25;  // little effort; frames are small anyway
+        // Measured: method 0 makes frames 20 times larger (no palette);
+        // method 1 with little effort is as small as any and the fastest
+        // after it.
+        config_.method = 1;
+        config_.quality = 0;
         encoder_.reset(WebPAnimEncoderNew(size_.width, size_.height, &options));
         picture_.use_argb = 1;
         picture_.width = size_.width;

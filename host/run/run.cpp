@@ -19,6 +19,8 @@
 #include "host/script/key_script.h"
 #include "host/cli/options.h"
 #include "host/terminal/terminal.h"
+#include "host/record/frame_encoder.h"
+#include "host/record/recorder.h"
 #include "host/script/screenshot.h"
 #include "host/script/trace.h"
 #include "host/window/window.h"
@@ -87,6 +89,24 @@ int runMain(const std::vector<std::string>& arguments) {
         return 1;
     }
 
+    Recorder recorder;
+    if (!options.recordPath.empty()) {
+        if (options.recordPath == options.screenshotPath || options.recordPath == options.tracePath) {
+            std::fprintf(stderr, "crawlers: '%s' is given for two outputs\nTry 'crawlers --help' for more information.\n",
+                         options.recordPath.c_str());
+            return 2;
+        }
+        RecordSettings settings;
+        settings.format = *recordFormatForPath(options.recordPath);
+        settings.scale = options.recordScale;
+        settings.fourThree = options.aspect == Aspect::FourThree;
+        // Found now rather than after a three-minute run.
+        if (std::string recordError; !recorder.open(options.recordPath, settings, 0, recordError)) {
+            std::fprintf(stderr, "crawlers: %s\n", recordError.c_str());
+            return 1;
+        }
+    }
+
     machine::MachineConfig config;
     config.standardInput = describeDescriptor(0);
     config.standardOutput = describeDescriptor(1);
@@ -95,11 +115,13 @@ int runMain(const std::vector<std::string>& arguments) {
     machine.setCommandTail(commandTailFromArguments(options.tail));
 
     std::unique_ptr<FrontEnd> frontEnd = makeFrontEnd(options);
+    if (recorder.isOpen()) frontEnd->setRecorder(&recorder);
     std::string error;
     bool opened = frontEnd->open(machine, error);
     if (!opened && options.display == DisplayKind::Auto && isatty(1)) {
         // No window here: the terminal standard output is on will do.
         frontEnd = std::make_unique<TerminalFrontEnd>(options);
+        if (recorder.isOpen()) frontEnd->setRecorder(&recorder);
         std::string terminalError;
         opened = frontEnd->open(machine, terminalError);
         if (!opened) error += "; " + terminalError;
@@ -125,12 +147,12 @@ int runMain(const std::vector<std::string>& arguments) {
     frontEnd->close(machine);
     machine.attachHost(nullptr);
     cancelSignalGrace();
-    // A trace or screenshot that did not land must not look like success.
+    // A trace, screenshot or recording that did not land must not look like success.
     if (std::string traceError; !trace.close(traceError)) {
         std::fprintf(stderr, "crawlers: %s\n", traceError.c_str());
         return 1;
     }
-    if (frontEnd->screenshotFailed()) return 1;
+    if (frontEnd->outputFailed()) return 1;
     // Ended by a signal (or a terminal that went away): the status shells expect.
     if (const int signal = terminationSignal(); signal != 0) return 128 + signal;
     return result.exitCode;

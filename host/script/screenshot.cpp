@@ -74,17 +74,20 @@ bool writePng(const std::string& path, std::span<const std::uint32_t> argb, int 
     return true;
 }
 
-ScreenshotRecorder::ScreenshotRecorder(machine::Machine& machine)
-    : machine_(machine), picture_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) {
-    machine_.graphics.setClearHook(&ScreenshotRecorder::beforeClear, this);
+ScreenshotRecorder::ScreenshotRecorder(machine::Machine& machine, bool watchClears)
+    : machine_(machine), picture_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT), watching_(watchClears) {
+    if (watching_) machine_.graphics.setClearHook(&ScreenshotRecorder::beforeClear, this);
 }
 
-ScreenshotRecorder::~ScreenshotRecorder() { machine_.graphics.setClearHook(nullptr, nullptr); }
+ScreenshotRecorder::~ScreenshotRecorder() {
+    if (watching_) machine_.graphics.setClearHook(nullptr, nullptr);
+}
 
-void ScreenshotRecorder::beforeClear(void* self) {
-    auto* recorder = static_cast<ScreenshotRecorder*>(self);
-    composePicture(recorder->machine_, recorder->picture_);
-    recorder->kept_ = true;
+void ScreenshotRecorder::beforeClear(void* self) { static_cast<ScreenshotRecorder*>(self)->keep(); }
+
+void ScreenshotRecorder::keep() {
+    composePicture(machine_, picture_);
+    kept_ = true;
 }
 
 void ScreenshotRecorder::programEnding() {

@@ -27,13 +27,16 @@ bool canCreateFile(const std::string& path, std::string& error);
 // drawn-on picture. Lives no longer than the machine it watches.
 class ScreenshotRecorder {
 public:
-    explicit ScreenshotRecorder(machine::Machine& machine);
+    // Without `watchClears` the owner calls keep() from its own clear hook.
+    explicit ScreenshotRecorder(machine::Machine& machine, bool watchClears = true);
     ~ScreenshotRecorder();
     ScreenshotRecorder(const ScreenshotRecorder&) = delete;
     ScreenshotRecorder& operator=(const ScreenshotRecorder&) = delete;
 
     // The program is ending: with no drawn picture kept, keep this one.
     void programEnding();
+    // Keeps the picture now.
+    void keep();
     // The last picture kept, or the picture now when none was kept.
     const std::vector<std::uint32_t>& picture();
     bool write(const std::string& path, std::string& error);
@@ -44,6 +47,7 @@ private:
     machine::Machine& machine_;
     std::vector<std::uint32_t> picture_;
     bool kept_ = false;
+    bool watching_ = false;
 };
 
 }  // namespace host

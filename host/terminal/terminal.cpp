@@ -51,11 +51,11 @@ bool TerminalFrontEnd::open(machine::Machine& machine, std::string& error) {
     console_.hold();
     session_.enterFullScreen();
     relayout();
-    startScreenshot(machine);
+    startOutputs(machine);
     return true;
 }
 
-void TerminalFrontEnd::close(machine::Machine&) {
+void TerminalFrontEnd::close(machine::Machine& machine) {
     if (session_.isOpen()) {
         // The frame in progress is finished, so that what follows is not
         // read as part of it.
@@ -73,7 +73,7 @@ void TerminalFrontEnd::close(machine::Machine&) {
     signals_.reset();
     console_.flush();
     console_.release();
-    finishScreenshot();
+    finishOutputs(machine);
 }
 
 void TerminalFrontEnd::pump(machine::Machine& machine) {

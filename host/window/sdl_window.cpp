@@ -96,13 +96,13 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
     // No input method may swallow keys.
     SDL_StopTextInput();
 
-    startScreenshot(machine);
+    startOutputs(machine);
     present(machine);
     return true;
 }
 
-void WindowFrontEnd::close(machine::Machine&) {
-    finishScreenshot();
+void WindowFrontEnd::close(machine::Machine& machine) {
+    finishOutputs(machine);
     console_.flush();
     surfaceKey_ = {};
     window_.reset();

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Recordings as a user makes them, headless, decoded again by other tools:
+# frames, total time, shape, the last frame against the screenshot, and the
+# failures (a name of no known format, a folder that cannot be written, a
+# killed run).
+set -u
+bin=${1:?usage: record.sh path/to/crawlers}
+for tool in ffprobe ffmpeg identify convert compare webpmux; do
+  command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
+done
+dir=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
+export LC_ALL=C.UTF-8
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+run() { "$bin" --display=headless --clock=12:34:56.50 "$@" </dev/null >/dev/null; }
+near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !(a - b <= d && b - a <= d) }'; }
+# Pixels that differ between two pictures (0 when they are the same).
+differing() { compare -metric AE "$1" "$2" null: 2>&1; }
+
+# 50 frames of 8 crawlers: 0.98 s on the program's clock.
+for ext in gif webm mp4 webp; do
+  file="$dir/run.$ext"
+  run --keys=50:STOP --record="$file" --screenshot="$dir/shot_$ext.png" || fail "$ext: exit code $?"
+  [ -s "$file" ] || { fail "$ext: no file"; continue; }
+  ls -A "$dir" | grep -q '\.part-' && fail "$ext: a temporary file was left"
+  case $ext in
+    webm | mp4)
+      probe=$(ffprobe -v error -count_frames -show_entries format=duration:stream=nb_read_frames,display_aspect_ratio \
+        -of default=noprint_wrappers=1 "$file")
+      frames=$(sed -n 's/^nb_read_frames=//p' <<<"$probe")
+      seconds=$(sed -n 's/^duration=//p' <<<"$probe")
+      aspect=$(sed -n 's/^display_aspect_ratio=//p' <<<"$probe")
+      [ "$frames" = 50 ] || fail "$ext: $frames frames, not 50"
+      near "$seconds" 0.98 0.01 || fail "$ext: lasts $seconds s, not 0.98"
+      # WebM keeps the display size in whole pixels: 533 x 400.
+      case $ext:$aspect in webm:533:400 | mp4:4:3) ;; *) fail "$ext: display aspect $aspect, not 4:3" ;; esac
+      ;;
+    gif)
+      frames=$(identify "$file" | wc -l)
+      centis=$(identify -format '%T\n' "$file" | awk '{ s += $1 } END { print s }')
+      size=$(identify -format '%wx%h\n' "$file" | head -n 1)
+      [ "$frames" -gt 45 ] && [ "$frames" -le 50 ] || fail "gif: $frames frames"
+      near "$centis" 98 1 || fail "gif: delays add up to $centis cs, not 98"
+      [ "$size" = 640x400 ] || fail "gif: size $size"
+      ;;
+    webp)
+      info=$(webpmux -info "$file")
+      frames=$(awk '/^ *[0-9]+:/ { n++ } END { print n }' <<<"$info")
+      millis=$(awk '/^ *[0-9]+:/ { s += $7 } END { print s }' <<<"$info")
+      [ "$frames" = 50 ] || fail "webp: $frames frames, not 50"
+      near "$millis" 980 1 || fail "webp: durations add up to $millis ms, not 980"
+      ;;
+  esac
+  # The lossless formats end on the screenshot, to the pixel.
+  case $ext in
+    gif | webp) convert "$file" -coalesce "$dir/frame_%03d.png" && last=$(ls "$dir"/frame_*.png | tail -n 1) ;;
+    webm) ffmpeg -v error -i "$file" -vf 'select=eq(n\,49)' -frames:v 1 "$dir/frame_last.png" && last=$dir/frame_last.png ;;
+    mp4) last= ;;
+  esac
+  if [ -n "$last" ]; then
+    d=$(differing "$last" "$dir/shot_$ext.png")
+    [ "$d" = 0 ] || fail "$ext: last frame differs from the screenshot in $d pixels"
+  fi
+  rm -f "$dir"/frame_*.png
+done
+
+# A pause is a held picture: 10 frames, a pause until 5 s, 40 more frames.
+run --keys=10:CTRL+S,@5:a,50:STOP --record="$dir/pause.mp4" || fail "pause: exit code $?"
+probe=$(ffprobe -v error -count_frames -show_entries format=duration:stream=nb_read_frames -of default=noprint_wrappers=1 \
+  "$dir/pause.mp4")
+[ "$(sed -n 's/^nb_read_frames=//p' <<<"$probe")" = 50 ] || fail "pause: not 50 frames: $probe"
+near "$(sed -n 's/^duration=//p' <<<"$probe")" 5.8 0.05 || fail "pause: not 5.8 s long: $probe"
+
+# Twice the size, rows stretched for 4:3.
+run --keys=5:STOP --record="$dir/big.gif" --record-scale=2 || fail "scale 2: exit code $?"
+[ "$(identify -format '%wx%h\n' "$dir/big.gif" | head -n 1)" = 1280x960 ] || fail "scale 2 is not 1280x960"
+
+# A name of no known format: exit 2, the formats listed, nothing written.
+err=$("$bin" --display=headless --record="$dir/run.png" 2>&1 >/dev/null); rc=$?
+[ "$rc" -eq 2 ] || fail "unknown extension: exit code $rc"
+grep -q '\.gif, \.webm, \.mp4, \.webp' <<<"$err" || fail "unknown extension: formats not listed: $err"
+[ -e "$dir/run.png" ] && fail "unknown extension: a file was written"
+
+# A folder that cannot be written: exit 1 before the run (a key script that
+# would run for three minutes is never started).
+err=$("$bin" --display=headless --record="$dir/none/run.gif" 2>&1 >/dev/null); rc=$?
+[ "$rc" -eq 1 ] || fail "missing folder: exit code $rc"
+grep -q "cannot write $dir/none/run.gif" <<<"$err" || fail "missing folder: message '$err'"
+
+# A killed run leaves no file under the target's name. The whole three
+# minutes in VP9 take far longer than the wait for the temporary file.
+mkdir "$dir/killed"
+"$bin" --display=headless --record="$dir/killed/run.webm" </dev/null >/dev/null 2>&1 &
+pid=$!
+for _ in $(seq 500); do
+  ls -A "$dir/killed" | grep -q '\.part-' && break
+  sleep 0.01
+done
+kill -9 "$pid"
+wait "$pid" 2>/dev/null
+pid=
+[ -e "$dir/killed/run.webm" ] && fail "killed run: run.webm exists"
+ls -A "$dir/killed" | grep -q '^\.run\.webm\.part-' || fail "killed run: no temporary file seen: $(ls -A "$dir/killed")"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "all record checks passed"
