@@ -104,6 +104,18 @@ done
 "$bin" --display="$(printf 'x%.0s' $(seq 100000))" 2>"$dir/err"; rc=$?
 [ "$rc" -eq 2 ] && [ "$(wc -c <"$dir/err")" -lt 300 ] || fail "a 100 KB value: exit code $rc, $(wc -c <"$dir/err") bytes said"
 
+# Started with a standard descriptor closed, the trace does not take its
+# number: the report, a message or the input do not meet the trace.
+"$bin" --display=headless --trace="$dir/fd1.csv" 728 </dev/null >&-
+grep -q 'ERR=' "$dir/fd1.csv" && fail "standard output closed: the report landed in the trace"
+for closing in "2>&-" "<&- >&- 2>&-"; do
+  eval '"$bin" --display=headless --trace="$dir/fd2.csv" --screenshot="$dir/missing/x.png" </dev/null' "$closing"; rc=$?
+  [ "$rc" -eq 1 ] || fail "$closing: exit code $rc, not 1"
+  grep -q 'crawlers:' "$dir/fd2.csv" 2>/dev/null && fail "$closing: the message landed in the trace"
+done
+"$bin" --display=headless --clock=12:34:56.50 --keys=5:STOP --trace="$dir/fd0.csv" <&- >/dev/null
+[ "$(grep -v '^#' "$dir/fd0.csv" | tail -n 1 | cut -d, -f1)" = 5 ] || fail "standard input closed: the run did not reach frame 5"
+
 # SIGINT, SIGTERM, SIGHUP and SIGQUIT end a headless run in order with
 # status 128 + the signal's number, the trace finished. Started just before
 # midnight, where the time limit cannot fire, with a key a day of emulated
