@@ -81,20 +81,6 @@ void deliverNextEvent(EventState& e) {
 
 }  // namespace
 
-void holdCountdownForDelivery(EventState& e) {
-    // The next statement's step takes the countdown to zero.
-    const std::int32_t left = e.statementCountdown - 1;
-    e.heldStatements += left;
-    e.countdownAtSync -= left;
-    e.statementCountdown = 1;
-}
-
-void releaseHeldCountdown(EventState& e) {
-    e.statementCountdown += e.heldStatements;
-    e.countdownAtSync += e.heldStatements;
-    e.heldStatements = 0;
-}
-
 void resetEvents() {
     EventState& e = events();
     e.eventTable = {};

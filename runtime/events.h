@@ -85,8 +85,19 @@ void serviceEvents();
 
 // An event waits: the next statement must take the hook's slow path. The
 // countdown goes to one and what it had left beyond that is held back.
-void holdCountdownForDelivery(EventState& e);
+inline void holdCountdownForDelivery(EventState& e) {
+    // The next statement's step takes the countdown to zero.
+    const std::int32_t left = e.statementCountdown - 1;
+    e.heldStatements += left;
+    e.countdownAtSync -= left;
+    e.statementCountdown = 1;
+}
+
 // The slow path has begun: the held statements count again.
-void releaseHeldCountdown(EventState& e);
+inline void releaseHeldCountdown(EventState& e) {
+    e.statementCountdown += e.heldStatements;
+    e.countdownAtSync += e.heldStatements;
+    e.heldStatements = 0;
+}
 
 }  // namespace rt

@@ -23,13 +23,16 @@ std::int64_t pendingStatementNs(const void* machine) {
 
 // Time, input and the host's wish to quit, every HOST_SERVICE_STATEMENTS
 // statements.
-void serviceHost() {
-    Session& s = session();
-    syncEmulatedClock();
-    s.events.statementCountdown = s.events.countdownAtSync = HOST_SERVICE_STATEMENTS;
-    paceToWallClock();
-    s.machine.pumpHost();
-    if (s.machine.quitRequested() && !s.startup.terminating) endProgram();
+void serviceHost(Session& s) {
+    EventState& events = s.events;
+    machine::Machine& m = s.machine;
+    m.clock.advance(countedNs(events));
+    events.statementCountdown = events.countdownAtSync = HOST_SERVICE_STATEMENTS;
+    // Only a paced front end waits; a headless run comes here some twenty
+    // times a frame and goes straight on.
+    if (m.clock.paceFactor() > 0.0) paceToWallClock();
+    m.pumpHost();
+    if (m.quitRequested() && !s.startup.terminating) endProgram();
 }
 
 }  // namespace
@@ -61,10 +64,11 @@ void detachStatementClock() {
 }
 
 void statementHookSlowPath() {
-    EventState& events = session().events;
+    Session& s = session();
+    EventState& events = s.events;
     releaseHeldCountdown(events);
-    if (events.statementCountdown <= 0) serviceHost();
-    serviceEvents();
+    if (events.statementCountdown <= 0) serviceHost(s);
+    if (events.pollNeeded.load(std::memory_order_relaxed) != 0 || events.pendingCount != 0) serviceEvents();
     // Still more waiting: the next statement comes back here.
     if (events.pendingCount != 0) holdCountdownForDelivery(events);
 }

@@ -130,6 +130,7 @@ std::optional<KeyScript> KeyScript::parse(std::string_view spec, std::string& er
         }
     }
     script.pressed_.assign(script.keys_.size(), false);
+    script.findNextTimeKey();
     return script;
 }
 
@@ -145,7 +146,15 @@ std::vector<machine::KeyPress> KeyScript::takeDue(bool atFrame, std::int64_t upT
     std::stable_sort(due.begin(), due.end(), [](const ScriptedKey* a, const ScriptedKey* b) { return a->at < b->at; });
     std::vector<machine::KeyPress> presses;
     for (const ScriptedKey* key : due) presses.push_back(key->press);
+    if (!atFrame) findNextTimeKey();
     return presses;
+}
+
+void KeyScript::findNextTimeKey() {
+    nextTimeKeyNs_ = NO_TIME_KEY;
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        if (!pressed_[i] && !keys_[i].atFrame) nextTimeKeyNs_ = std::min(nextTimeKeyNs_, keys_[i].at);
+    }
 }
 
 std::vector<machine::KeyPress> KeyScript::dueForFrame(std::int64_t frame) { return takeDue(true, frame); }
@@ -158,16 +167,13 @@ bool KeyScript::deliverForFrame(machine::Machine& machine, std::int64_t frame) {
 }
 
 bool KeyScript::deliverDue(machine::Machine& machine, std::int64_t emulatedNs) {
+    // Every host service asks; almost always the next key is still to come.
+    if (emulatedNs < nextTimeKeyNs_) return false;
     const std::vector<machine::KeyPress> due = dueAt(emulatedNs);
     for (const machine::KeyPress& press : due) machine.pressKey(press);
     return !due.empty();
 }
 
-bool KeyScript::timeKeysRemain() const {
-    for (std::size_t i = 0; i < keys_.size(); ++i) {
-        if (!pressed_[i] && !keys_[i].atFrame) return true;
-    }
-    return false;
-}
+bool KeyScript::timeKeysRemain() const { return nextTimeKeyNs_ != NO_TIME_KEY; }
 
 }  // namespace host

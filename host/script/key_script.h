@@ -60,9 +60,14 @@ public:
 
 private:
     std::vector<machine::KeyPress> takeDue(bool atFrame, std::int64_t upTo);
+    void findNextTimeKey();
+
+    static constexpr std::int64_t NO_TIME_KEY = INT64_MAX;
 
     std::vector<ScriptedKey> keys_;
     std::vector<bool> pressed_;
+    // The earliest moment of a time key not yet pressed, or NO_TIME_KEY.
+    std::int64_t nextTimeKeyNs_ = NO_TIME_KEY;
 };
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/script/key_script.h"
+#include "machine/machine.h"
 #include "machine/scan_codes.h"
 
 namespace {
@@ -95,6 +96,30 @@ TEST(KeyScript, KeysComeOnceWhenDueInTheOrderWritten) {
     EXPECT_TRUE(script->dueAt(499'999'999).empty());
     EXPECT_EQ(scans(script->dueAt(1'000'000'000)), (std::vector<std::uint8_t>{0x11, 0x2A, 0x15}));  // w, x, y
     EXPECT_FALSE(script->timeKeysRemain());
+}
+
+// As the host serves the machine: time keys go down at the first service at
+// or after their moment, earliest first whatever the order written, and a
+// service between two moments presses nothing.
+TEST(KeyScript, TimeKeysGoDownAtTheServiceThatFindsThemDue) {
+    std::string error;
+    auto script = host::KeyScript::parse("@2:y,@0.5:w,3:a,@1:x", error);
+    ASSERT_TRUE(script.has_value());
+    machine::Machine m;
+    auto pressedScans = [&] {
+        std::vector<std::uint8_t> out;
+        for (machine::KeyEntry entry; m.keyboard.take(entry);) out.push_back(entry.scan);
+        return out;
+    };
+    const std::pair<std::int64_t, std::vector<std::uint8_t>> services[] = {
+        {0, {}}, {499'999'999, {}}, {500'000'000, {0x11}}, {999'999'999, {}}, {2'500'000'000, {0x2A, 0x15}}, {9'000'000'000, {}},
+    };
+    for (const auto& [ns, scans] : services) {
+        EXPECT_EQ(script->deliverDue(m, ns), !scans.empty()) << ns;
+        EXPECT_EQ(pressedScans(), scans) << ns;
+    }
+    EXPECT_FALSE(script->timeKeysRemain());
+    EXPECT_TRUE(script->deliverForFrame(m, 3));
 }
 
 }  // namespace
