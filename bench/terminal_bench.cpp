@@ -54,7 +54,8 @@ void kittyFrame(benchmark::State& bench) {
     const auto picture = crawlerPicture();
     std::size_t bytes = 0;
     for (auto _ : bench) {
-        const std::string frame = host::encodeKittyFrame(picture, host::CellArea{0, 0, 100, 37});
+        host::KittyEncoder encoder;
+        const std::string frame = encoder.frame(picture, host::CellArea{0, 0, 100, 37});
         bytes = frame.size();
         benchmark::DoNotOptimize(frame.data());
     }

@@ -11,10 +11,9 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "host/terminal/render/kitty_graphics.h"
 #include "host/picture/picture.h"
 #include "host/io/termination_signals.h"
-#include "host/terminal/render/sixel_graphics.h"
+#include "host/terminal/render/escapes.h"
 #include "host/terminal/render/terminal_text.h"
 #include "machine/machine.h"
 
@@ -22,7 +21,6 @@ namespace host {
 
 namespace {
 
-constexpr char CLEAR_SCREEN[] = "\x1b[0m\x1b[40m\x1b[2J";
 constexpr std::int64_t INPUT_CHECK_NS = 1'000'000;
 
 }  // namespace
@@ -46,6 +44,18 @@ bool TerminalFrontEnd::open(machine::Machine& machine, std::string& error) {
         earlyInput_ = answers->other;
     }
     picture_ = choosePicture(options_.terminalGraphics, env, answers, sixelAvailable());
+    if (picture_ == TerminalPicture::Sixel && session_.size().pixelWidth <= 0) {
+        // Sixel is drawn in pixels: ask the terminal when the kernel does not know.
+        const TerminalAnswers sizes = queryTerminal(session_.fd(), TERMINAL_QUERY_TIMEOUT_MS, pixelSizeQuery());
+        earlyInput_ += sizes.other;
+        cellWidth_ = sizes.cellWidth;
+        cellHeight_ = sizes.cellHeight;
+        const TerminalSize cells = session_.size();
+        if (cellWidth_ <= 0 && sizes.windowWidth > 0 && cells.columns > 0) {
+            cellWidth_ = sizes.windowWidth / cells.columns;
+            cellHeight_ = sizes.windowHeight / cells.rows;
+        }
+    }
     // Console text would land in the middle of the picture: it is shown in
     // the picture, and written out after the screen is handed back.
     console_.hold();
@@ -59,13 +69,16 @@ void TerminalFrontEnd::close(machine::Machine& machine) {
     if (session_.isOpen()) {
         // The frame in progress is finished, so that what follows is not
         // read as part of it.
-        if (pendingAt_ < pending_.size()) {
-            writeFully(session_.fd(), pending_.data() + pendingAt_, pending_.size() - pendingAt_, 500);
+        if (pendingAt_ < pending_.size() &&
+            writeFully(session_.fd(), pending_.data() + pendingAt_, pending_.size() - pendingAt_, 500)) {
+            pendingAt_ = pending_.size();
         }
+        notePending();
+        const bool cutOff = pendingAt_ < pending_.size();
         pending_.clear();
         pendingAt_ = 0;
-        if (picture_ == TerminalPicture::Kitty) {
-            const std::string erase = kittyDeleteImage();
+        if (picture_ == TerminalPicture::Kitty && !cutOff) {
+            const std::string erase = kitty_.erase();
             writeFully(session_.fd(), erase.data(), erase.size(), 200);
         }
     }
@@ -118,6 +131,7 @@ void TerminalFrontEnd::handleSignals() {
         // the rest of a frame cut off then would land on the shell's screen.
         pending_.clear();
         pendingAt_ = 0;
+        notePending();
         session_.resume();
     }
     if (signals_->takeResize()) relayout();
@@ -151,16 +165,18 @@ void TerminalFrontEnd::readKeys(machine::Machine& machine) {
 
 void TerminalFrontEnd::relayout() {
     size_ = session_.size();
-    area_ = fitPictureInCells(size_, pictureAspect(options_.aspect));
-    // Sixel shows pixels one for one: centred where the cell size is known.
-    sixelRow_ = sixelColumn_ = 0;
-    if (size_.pixelWidth > 0 && size_.pixelHeight > 0) {
-        const int cellWidth = std::max(1, size_.pixelWidth / size_.columns);
-        const int cellHeight = std::max(1, size_.pixelHeight / size_.rows);
-        sixelColumn_ = std::max(0, (size_.pixelWidth - PICTURE_WIDTH) / 2 / cellWidth);
-        sixelRow_ = std::max(0, (size_.pixelHeight - PICTURE_HEIGHT) / 2 / cellHeight);
+    if ((size_.pixelWidth <= 0 || size_.pixelHeight <= 0) && cellWidth_ > 0 && cellHeight_ > 0) {
+        size_.pixelWidth = size_.columns * cellWidth_;
+        size_.pixelHeight = size_.rows * cellHeight_;
     }
-    clearFirst_ += CLEAR_SCREEN;
+    area_ = fitPictureInCells(size_, pictureAspect(options_.aspect));
+    sixelLayout_ = fitSixel(size_, options_.aspect);
+    clearFirst_ += escape::ATTRIBUTES_RESET;
+    clearFirst_ += depth_ == ColourDepth::TrueColour ? escape::BACKGROUND_BLACK_RGB : escape::BACKGROUND_BLACK;
+    clearFirst_ += escape::CLEAR_SCREEN;
+    braille_.forget();
+    kitty_.forget();
+    sixel_.forget();
     redraw_ = true;
 }
 
@@ -176,10 +192,17 @@ void TerminalFrontEnd::writePending() {
             break;  // EAGAIN: the terminal is behind; later frames are dropped until it catches up
         }
     }
+    notePending();
     if (pendingAt_ >= pending_.size()) {
         pending_.clear();
         pendingAt_ = 0;
     }
+}
+
+void TerminalFrontEnd::notePending() {
+    const bool cutOff = pendingAt_ > 0 && pendingAt_ < pending_.size();
+    const std::size_t sync = cutOff ? pending_.rfind(escape::SYNC_BEGIN, pendingAt_) : std::string::npos;
+    session_.noteFrameCutOff(cutOff, sync != std::string::npos && sync + escape::SYNC_BEGIN.size() <= pendingAt_);
 }
 
 void TerminalFrontEnd::present(machine::Machine& machine) {
@@ -194,6 +217,7 @@ void TerminalFrontEnd::present(machine::Machine& machine) {
     pendingAt_ = 0;
     shownGeneration_ = generation;
     redraw_ = false;
+    if (pending_.empty()) return;  // nothing the terminal shows changed
     lastFrameNs_ = now;
     ++framesWritten_;
     writePending();
@@ -204,20 +228,11 @@ std::string TerminalFrontEnd::encodeFrame(const machine::Machine& machine) {
         // Text is written as characters over the dots, not drawn as dots.
         composeGraphics(machine, argb_);
         buildTextOverlay(machine.textScreen, area_, toUtf8_, overlay_);
-        std::string frame = renderBraille(argb_, area_, depth_, overlay_);
-        // The text cursor is the terminal's own.
-        if (overlay_.cursorShown) {
-            frame += "\x1b[" + std::to_string(area_.row + overlay_.cursorRow + 1) + ';' +
-                     std::to_string(area_.column + overlay_.cursorColumn + 1) + "H\x1b[?25h";
-        } else {
-            frame += "\x1b[?25l";
-        }
-        return frame;
+        return braille_.frame(argb_, area_, depth_, overlay_);
     }
-    composePicture(machine, argb_);
-    if (picture_ == TerminalPicture::Kitty) return encodeKittyFrame(argb_, area_);
-    const std::array<std::uint32_t, 16> palette = shownPalette(machine.graphics);
-    return encodeSixelFrame(indexPicture(argb_, palette), PICTURE_WIDTH, PICTURE_HEIGHT, sixelRow_, sixelColumn_);
+    live_.update(machine);
+    if (picture_ == TerminalPicture::Kitty) return kitty_.frame(live_.argb(), area_, live_.rowsComposed());
+    return sixel_.frame(live_.argb(), sixelLayout_, live_.rowsComposed());
 }
 
 }  // namespace host

@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal/render/braille.h"
-#include "host/io/encoding.h"
 #include "host/front_end/front_end.h"
+#include "host/io/encoding.h"
+#include "host/picture/live_picture.h"
+#include "host/terminal/render/braille.h"
+#include "host/terminal/render/kitty_graphics.h"
+#include "host/terminal/render/sixel_graphics.h"
+#include "host/terminal/render/terminal_layout.h"
 #include "host/terminal/terminal_detect.h"
 #include "host/terminal/terminal_keys.h"
-#include "host/terminal/render/terminal_layout.h"
 #include "host/terminal/terminal_session.h"
 #include "host/terminal/terminal_signals.h"
 
@@ -45,6 +48,7 @@ public:
     // Frames begun so far (a frame the terminal is still taking counts).
     std::uint64_t framesWritten() const { return framesWritten_; }
     const CellArea& pictureArea() const { return area_; }
+    const SixelLayout& sixelLayout() const { return sixelLayout_; }
 
 private:
     void handleSignals();
@@ -54,6 +58,8 @@ private:
     std::string encodeFrame(const machine::Machine& machine);
     // Writes what the terminal takes of the frame in progress, never waiting.
     void writePending();
+    // Tells the session how much of the frame in progress is out.
+    void notePending();
 
     std::string terminalPath_;
     TerminalSession session_;
@@ -63,8 +69,14 @@ private:
     ColourDepth depth_ = ColourDepth::Colours16;
     TerminalSize size_;
     CellArea area_;
-    int sixelRow_ = 0;
-    int sixelColumn_ = 0;
+    SixelLayout sixelLayout_;
+    // A cell's pixels as the terminal said, for a kernel that does not know.
+    int cellWidth_ = 0;
+    int cellHeight_ = 0;
+    BrailleEncoder braille_;
+    KittyEncoder kitty_;
+    SixelEncoder sixel_;
+    LivePicture live_;
 
     std::string pending_;  // the frame being written
     std::size_t pendingAt_ = 0;

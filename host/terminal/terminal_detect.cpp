@@ -7,12 +7,14 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "host/terminal/render/escapes.h"
+
 namespace host {
 
 namespace {
 
-// The graphics query (a 1 x 1 image, never kept), then DA1.
-constexpr std::string_view QUERY = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
+constexpr std::string_view KITTY_ANSWER_START = "\x1b_G";
+constexpr std::string_view CSI = "\x1b[";
 
 std::string variable(const char* name) {
     const char* v = std::getenv(name);
@@ -31,6 +33,27 @@ bool listsAttribute(std::string_view params, std::string_view wanted) {
         from = to + 1;
     }
     return false;
+}
+
+// "CSI 6 ; height ; width t" or "CSI 4 ; height ; width t" at the start of
+// `rest`: its numbers, and `at` moved past it.
+bool sizeAnswer(std::string_view rest, int& kind, int& height, int& width, std::size_t& at) {
+    if (!startsWith(rest, CSI)) return false;
+    int numbers[3] = {};
+    std::size_t i = CSI.size();
+    for (int n = 0; n < 3; ++n) {
+        const std::size_t first = i;
+        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && i - first < 6) numbers[n] = numbers[n] * 10 + (rest[i++] - '0');
+        if (i == first || i >= rest.size()) return false;
+        if (rest[i] != (n < 2 ? ';' : 't')) return false;
+        ++i;
+    }
+    if (numbers[0] != 4 && numbers[0] != 6) return false;
+    kind = numbers[0];
+    height = numbers[1];
+    width = numbers[2];
+    at += i;
+    return true;
 }
 
 }  // namespace
@@ -55,19 +78,39 @@ ColourDepth colourDepthFor(const TerminalEnvironment& env) {
     return ColourDepth::Colours16;
 }
 
-std::string_view terminalQuery() { return QUERY; }
+std::string_view terminalQuery() {
+    static const std::string query =
+        std::string(escape::KITTY_SUPPORT_QUERY) + std::string(escape::DEVICE_ATTRIBUTES_QUERY);
+    return query;
+}
+
+std::string_view pixelSizeQuery() {
+    static const std::string query = std::string(escape::CELL_PIXELS_QUERY) + std::string(escape::WINDOW_PIXELS_QUERY) +
+                                     std::string(escape::DEVICE_ATTRIBUTES_QUERY);
+    return query;
+}
 
 TerminalAnswers parseTerminalAnswers(std::string_view bytes) {
     TerminalAnswers out;
     std::size_t at = 0;
     while (at < bytes.size()) {
         const std::string_view rest = bytes.substr(at);
-        if (startsWith(rest, "\x1b_G")) {
-            const std::size_t end = rest.find("\x1b\\");
+        if (startsWith(rest, KITTY_ANSWER_START)) {
+            const std::size_t end = rest.find(escape::STRING_END);
             if (end == std::string_view::npos) break;  // cut off: not an answer
-            const std::string_view body = rest.substr(3, end - 3);
-            if (startsWith(body, "i=31;") && body.substr(5) == "OK") out.kittyGraphics = true;
-            at += end + 2;
+            const std::string_view body = rest.substr(KITTY_ANSWER_START.size(), end - KITTY_ANSWER_START.size());
+            if (body == "i=" + std::to_string(escape::KITTY_QUERY_ID) + ";OK") out.kittyGraphics = true;
+            at += end + escape::STRING_END.size();
+            continue;
+        }
+        if (int kind = 0, height = 0, width = 0; sizeAnswer(rest, kind, height, width, at)) {
+            if (kind == 6) {
+                out.cellWidth = width;
+                out.cellHeight = height;
+            } else {
+                out.windowWidth = width;
+                out.windowHeight = height;
+            }
             continue;
         }
         if (startsWith(rest, "\x1b[?")) {
@@ -109,8 +152,7 @@ TerminalPicture choosePicture(TerminalGraphics option, const TerminalEnvironment
     return TerminalPicture::Text;
 }
 
-TerminalAnswers queryTerminal(int fd, int timeoutMs) {
-    const std::string_view query = terminalQuery();
+TerminalAnswers queryTerminal(int fd, int timeoutMs, std::string_view query) {
     std::size_t written = 0;
     while (written < query.size()) {
         const ssize_t n = ::write(fd, query.data() + written, query.size() - written);

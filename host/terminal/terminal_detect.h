@@ -34,12 +34,19 @@ struct TerminalAnswers {
     bool answered = false;  // DA1 came back
     bool kittyGraphics = false;
     bool sixel = false;  // DA1 lists attribute 4
+    // Pixels, 0 where the terminal did not say: a cell's and the text area's.
+    int cellWidth = 0;
+    int cellHeight = 0;
+    int windowWidth = 0;
+    int windowHeight = 0;
     std::string other;
 };
 TerminalAnswers parseTerminalAnswers(std::string_view bytes);
 // The kitty graphics query, then DA1, which every terminal answers, so its
 // answer ends the wait.
 std::string_view terminalQuery();
+// The cell's and the window's size in pixels, then DA1.
+std::string_view pixelSizeQuery();
 // Whether `bytes` hold a complete DA1 answer yet.
 bool answersComplete(std::string_view bytes);
 
@@ -50,7 +57,8 @@ bool shouldQueryTerminal(TerminalGraphics option, const TerminalEnvironment& env
 TerminalPicture choosePicture(TerminalGraphics option, const TerminalEnvironment& env,
                               const std::optional<TerminalAnswers>& answers, bool sixelBuilt);
 
-// Ask the terminal on `fd` (raw mode already) and wait at most timeoutMs.
-TerminalAnswers queryTerminal(int fd, int timeoutMs);
+// Ask the terminal on `fd` (raw mode already) and wait at most timeoutMs
+// for the answer to DA1, which ends `query`.
+TerminalAnswers queryTerminal(int fd, int timeoutMs, std::string_view query = terminalQuery());
 
 }  // namespace host

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,20 +14,58 @@
 #include <unistd.h>
 
 #include "host/io/termination_signals.h"
+#include "host/terminal/render/escapes.h"
 
 namespace host {
 
 namespace {
 
-// Cancels whatever sequence a cut-off frame left open (CAN ends a control
-// sequence, ST a string), then hands the screen back.
-constexpr char LEAVE_SEQUENCE[] = "\x18\x1b\\\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
-constexpr char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[40m\x1b[2J\x1b[H";
+constexpr std::string_view LEAVE_SEQUENCE[] = {escape::ATTRIBUTES_RESET, escape::CURSOR_SHOW,
+                                               escape::ALTERNATE_SCREEN_OFF};
+constexpr std::string_view ENTER_SEQUENCE[] = {escape::ALTERNATE_SCREEN_ON, escape::CURSOR_HIDE,
+                                               escape::ATTRIBUTES_RESET,    escape::BACKGROUND_BLACK,
+                                               escape::CLEAR_SCREEN,        escape::CURSOR_HOME};
 
 // The signal path's copy of what restore() needs.
 volatile std::sig_atomic_t signalFd = -1;
 volatile std::sig_atomic_t signalFullScreen = 0;
+volatile std::sig_atomic_t signalCutOff = 0;  // 0, 1 cut off, 2 cut off in a synchronised update
 termios signalSaved{};
+
+// Async-signal-safe: writes `bytes`, giving up on a terminal that takes
+// nothing for about half a second.
+void writeFromSignal(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    for (int tries = 0; done < bytes.size() && tries < 5; ++tries) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+    }
+}
+
+// A frame cut off may have left a sequence open (CAN ends any control
+// sequence or string) and a synchronised update begun: only then are they
+// ended, since a terminal takes either out of place as an error. Then the
+// screen is handed back.
+template <typename Write>
+void writeLeaving(bool fullScreen, Write write) {
+    if (signalCutOff != 0) write(escape::CANCEL);
+    if (signalCutOff == 2) write(escape::SYNC_END);
+    signalCutOff = 0;
+    if (fullScreen) {
+        for (std::string_view part : LEAVE_SEQUENCE) write(part);
+    }
+}
+
+std::string joined(std::span<const std::string_view> parts) {
+    std::string out;
+    for (std::string_view part : parts) out += part;
+    return out;
+}
 
 }  // namespace
 
@@ -93,18 +134,30 @@ void TerminalSession::enterFullScreen() {
     if (fd_ < 0 || fullScreen_) return;
     fullScreen_ = true;
     signalFullScreen = 1;
-    writeFully(fd_, ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1, 1000);
+    const std::string enter = joined(ENTER_SEQUENCE);
+    writeFully(fd_, enter.data(), enter.size(), 1000);
 }
 
 void TerminalSession::resume() {
     if (fd_ < 0) return;
     ::tcsetattr(fd_, TCSANOW, &raw_);
-    if (fullScreen_) writeFully(fd_, ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1, 1000);
+    // (The stop's own hand-back ended what the cut-off frame left open.)
+    signalCutOff = 0;
+    if (fullScreen_) {
+        const std::string enter = joined(ENTER_SEQUENCE);
+        writeFully(fd_, enter.data(), enter.size(), 1000);
+    }
+}
+
+void TerminalSession::noteFrameCutOff(bool cutOff, bool synchronised) {
+    signalCutOff = !cutOff ? 0 : synchronised ? 2 : 1;
 }
 
 void TerminalSession::restore() {
     if (fd_ < 0) return;
-    if (fullScreen_) writeFully(fd_, LEAVE_SEQUENCE, sizeof LEAVE_SEQUENCE - 1, 1000);
+    std::string leave;
+    writeLeaving(fullScreen_, [&](std::string_view part) { leave += part; });
+    writeFully(fd_, leave.data(), leave.size(), 1000);
     // Answers and keys still on their way belong to no one: not the shell.
     ::tcflush(fd_, TCIFLUSH);
     ::tcsetattr(fd_, TCSANOW, &saved_);
@@ -131,22 +184,9 @@ TerminalSize TerminalSession::size() const {
 void restoreTerminalFromSignal() {
     const int fd = signalFd;
     if (fd < 0) return;
-    if (signalFullScreen) {
-        // write(), poll() and tcsetattr() are async-signal-safe, the rest
-        // of restore() is not. A terminal that takes nothing for half a
-        // second is not waited for any longer.
-        std::size_t done = 0;
-        constexpr std::size_t size = sizeof LEAVE_SEQUENCE - 1;
-        for (int tries = 0; done < size && tries < 5; ++tries) {
-            const ssize_t n = ::write(fd, LEAVE_SEQUENCE + done, size - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-                continue;
-            }
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 100);
-        }
-    }
+    // write(), poll() and tcsetattr() are async-signal-safe, the rest of
+    // restore() is not.
+    writeLeaving(signalFullScreen != 0, [fd](std::string_view part) { writeFromSignal(fd, part); });
     ::tcflush(fd, TCIFLUSH);
     ::tcsetattr(fd, TCSANOW, &signalSaved);
 }

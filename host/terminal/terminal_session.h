@@ -30,6 +30,9 @@ public:
     // Raw mode and the full screen again, after the process was stopped
     // (and the terminal handed back) and continued.
     void resume();
+    // Whether the frame being written is cut off part way, and inside a
+    // synchronised update; restoring then ends what it left open.
+    void noteFrameCutOff(bool cutOff, bool synchronised);
     // Everything back as it was; safe to call more than once.
     void restore();
 

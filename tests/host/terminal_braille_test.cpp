@@ -15,20 +15,40 @@ namespace {
 
 constexpr std::size_t PIXELS = static_cast<std::size_t>(host::PICTURE_WIDTH) * host::PICTURE_HEIGHT;
 
-// What a terminal shows after the frame: one code point and one SGR
-// foreground per cell. Knows only what the renderer writes.
+// What a terminal shows after the frames played so far: one code point and
+// one SGR foreground per cell (a wide character's right half holds 0).
+// Knows only what the renderer writes; the cursor and the colour carry over
+// from one frame to the next, as in a terminal.
 struct Screen {
     int columns, rows;
     std::vector<char32_t> text;
     std::vector<std::string> colour;
+    int row = 0, column = 0;
+    std::string sgr;
 
     Screen(int c, int r) : columns(c), rows(r), text(c * r, U' '), colour(c * r) {}
     char32_t at(int column, int row) const { return text[row * columns + column]; }
     const std::string& colourAt(int column, int row) const { return colour[row * columns + column]; }
+    // A cell's look: blanks have no colour to see.
+    std::string look(int i) const { return text[i] == U' ' || text[i] == 0 ? std::string(1, static_cast<char>(text[i])) : std::to_string(text[i]) + "/" + colour[i]; }
+
+    void put(char32_t cp) {
+        const bool wide = cp >= 0x3000 && cp < 0xFFFF;
+        if (row < 0 || row >= rows || column < 0 || column >= columns) return;
+        const int i = row * columns + column;
+        // Over half a wide character the other half goes too.
+        if (text[i] == 0 && column > 0) text[i - 1] = U' ';
+        if (column + 1 < columns && text[i + 1] == 0) text[i + 1] = U' ';
+        text[i] = cp;
+        colour[i] = sgr;
+        if (wide && column + 1 < columns) {
+            if (column + 2 < columns && text[i + 2] == 0) text[i + 2] = U' ';
+            text[i + 1] = 0;
+        }
+        column += wide ? 2 : 1;
+    }
 
     void play(const std::string& s) {
-        int row = 0, column = 0;
-        std::string sgr;
         for (std::size_t i = 0; i < s.size();) {
             const unsigned char c = static_cast<unsigned char>(s[i]);
             if (c == 0x1b && i + 1 < s.size() && s[i + 1] == '[') {
@@ -38,6 +58,8 @@ struct Screen {
                 if (s[end] == 'H') {
                     row = std::stoi(params) - 1;
                     column = std::stoi(params.substr(params.find(';') + 1)) - 1;
+                } else if (s[end] == 'C') {
+                    column += params.empty() ? 1 : std::stoi(params);
                 } else if (s[end] == 'm' && params.rfind("38", 0) == 0) {
                     sgr = params;
                 } else if (s[end] == 'm' && (params.size() == 2 && (params[0] == '3' || params[0] == '9'))) {
@@ -53,11 +75,7 @@ struct Screen {
             else if (c >= 0xC0) cp = c & 0x1F, len = 2;
             for (std::size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
             i += len;
-            if (row >= 0 && row < rows && column >= 0 && column < columns) {
-                text[row * columns + column] = cp;
-                colour[row * columns + column] = sgr;
-            }
-            ++column;
+            put(cp);
         }
     }
 };
@@ -173,8 +191,68 @@ TEST(Braille, OverlayTextReplacesDotsIncludingWideCharacters) {
     EXPECT_EQ(screen.at(1, 0), U'A');
     EXPECT_EQ(screen.at(2, 0), U'\u30E1');
     // The wide character fills two cells; the next text follows it.
-    EXPECT_EQ(screen.at(3, 0), U'B');
+    EXPECT_EQ(screen.at(3, 0), 0u);
+    EXPECT_EQ(screen.at(4, 0), U'B');
     EXPECT_GE(screen.at(5, 0), U'\u2801');
+}
+
+// Frame after frame of changes (dots coming and going, colours changing,
+// text and wide characters moving over the dots) played on one screen give
+// what one whole frame of the last picture gives on a cleared one.
+TEST(Braille, FramesOfChangesAddUpToTheWholePictureInEachDepth) {
+    for (const host::ColourDepth depth : {host::ColourDepth::TrueColour, host::ColourDepth::Colours16}) {
+        const host::CellArea area{2, 1, 40, 12};
+        Screen screen(44, 14);
+        host::BrailleEncoder encoder;
+        auto picture = blackPicture();
+        std::uint32_t seed = 7;
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+        static constexpr std::uint32_t COLOURS[] = {0xFF000000u, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+        for (int frame = 0; frame < 60; ++frame) {
+            for (int i = 0; i < 30; ++i) {
+                const int x = static_cast<int>(next() % 640), y = static_cast<int>(next() % 400);
+                // Runs along a row, so that cells next to each other change.
+                for (int k = 0; k < 20 && x + k < 640; ++k) setPixel(picture, x + k, y, COLOURS[next() % 5]);
+            }
+            host::TextOverlay overlay;
+            overlay.reset(area.columns, area.rows);
+            if (frame % 3 != 0) {
+                const int at = static_cast<int>(next() % (40 * 12 - 3));
+                std::strcpy(overlay.cells[at].utf8, "\xe3\x83\xa1");
+                overlay.cells[at + 1].covered = true;
+                std::strcpy(overlay.cells[at + 2].utf8, frame % 2 ? "A" : " ");
+                overlay.cursorShown = frame % 2 == 0;
+                overlay.cursorRow = at / 40;
+                overlay.cursorColumn = at % 40;
+            }
+            screen.play(encoder.frame(picture, area, depth, overlay));
+            Screen whole(44, 14);
+            whole.play(host::renderBraille(picture, area, depth, overlay));
+            for (int i = 0; i < 44 * 14; ++i) ASSERT_EQ(screen.look(i), whole.look(i)) << "frame " << frame << " cell " << i << " depth " << static_cast<int>(depth);
+        }
+        EXPECT_EQ(encoder.frame(picture, area, depth, host::TextOverlay{}).find("\xe3\x83\xa1"), std::string::npos);
+    }
+}
+
+TEST(Braille, AFrameCarriesOnlyWhatChanged) {
+    auto picture = blackPicture();
+    setPixel(picture, 100, 100, 0xFFFF0000u);
+    const host::CellArea area{0, 0, 160, 60};
+    host::BrailleEncoder encoder;
+    const std::string first = encoder.frame(picture, area, host::ColourDepth::TrueColour, {});
+    EXPECT_LT(first.size(), 60u) << "a cleared screen needs only the lit cell";
+    EXPECT_EQ(encoder.frame(picture, area, host::ColourDepth::TrueColour, {}), "") << "nothing changed";
+    // A neighbour in the same colour: the cell, no colour, no move when the
+    // cursor is next to it already.
+    setPixel(picture, 104, 100, 0xFFFF0000u);
+    const std::string next = encoder.frame(picture, area, host::ColourDepth::TrueColour, {});
+    EXPECT_EQ(next, "\x1b[?2026h\xe2\xa0\x81\x1b[?2026l");
+    // Two cells a few apart on one row: a short move forward, not a position.
+    setPixel(picture, 140, 100, 0xFFFF0000u);
+    setPixel(picture, 160, 100, 0xFFFF0000u);
+    const std::string apart = encoder.frame(picture, area, host::ColourDepth::TrueColour, {});
+    EXPECT_EQ(apart.find(';'), std::string::npos) << "no absolute move, no colour: " << apart;
+    EXPECT_EQ(apart, "\x1b[?2026h\x1b[8C\xe2\xa0\x81\x1b[4C\xe2\xa0\x81\x1b[?2026l");
 }
 
 }  // namespace

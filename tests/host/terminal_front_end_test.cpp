@@ -217,6 +217,35 @@ TEST(TerminalFrontEnd, ATerminalThatDoesNotReadDropsFramesInsteadOfStallingThePr
     f.terminal->close(f.machine);
 }
 
+// Nothing at the end that the terminal would take as out of place: no
+// cancel of a sequence that is not open, no end of a synchronised update
+// that did not begin; kitty's image is deleted.
+TEST(TerminalFrontEnd, TheEndSendsOnlyWhatTheTerminalExpects) {
+    for (const auto graphics : {host::TerminalGraphics::Text, host::TerminalGraphics::Kitty}) {
+        Fixture f(graphics);
+        ASSERT_TRUE(f.open());
+        f.lightPixel(320, 200, 4);
+        f.terminal->pump(f.machine);
+        f.nextFrameTime();
+        f.lightPixel(10, 10, 2);
+        f.terminal->pump(f.machine);
+        EXPECT_EQ(f.terminal->framesWritten(), 2u);
+        f.terminal->close(f.machine);
+        const std::string sent = f.pty.readUntil("\x1b[?1049l");
+        ASSERT_NE(sent.find("\x1b[?1049l"), std::string::npos);
+        EXPECT_EQ(sent.find('\x18'), std::string::npos) << "no CAN";
+        auto count = [&](const std::string& what) {
+            std::size_t n = 0;
+            for (std::size_t at = sent.find(what); at != std::string::npos; at = sent.find(what, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("\x1b[?2026h"), count("\x1b[?2026l"));
+        if (graphics == host::TerminalGraphics::Kitty) {
+            EXPECT_NE(sent.find("a=d,d=I"), std::string::npos) << "the image is deleted";
+        }
+    }
+}
+
 TEST(TerminalFrontEnd, TextOnTheScreenIsShownAsCharacters) {
     Fixture f;
     ASSERT_TRUE(f.open());

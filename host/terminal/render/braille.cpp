@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "host/picture/picture.h"
+#include "host/terminal/render/escapes.h"
 
 namespace host {
 
@@ -50,21 +52,6 @@ struct ColourTally {
     }
 };
 
-void appendPosition(std::string& out, int row, int column) {
-    out += "\x1b[";
-    out += std::to_string(row + 1);
-    out += ';';
-    out += std::to_string(column + 1);
-    out += 'H';
-}
-
-void appendBraille(std::string& out, std::uint8_t bits) {
-    // U+2800 + bits in UTF-8.
-    out += static_cast<char>(0xE2);
-    out += static_cast<char>(0xA0 | bits >> 6);
-    out += static_cast<char>(0x80 | (bits & 0x3F));
-}
-
 }  // namespace
 
 bool TextOverlay::empty() const {
@@ -76,43 +63,46 @@ std::uint8_t brailleDotBit(int x, int y) {
     return BITS[x & 1][y & 3];
 }
 
-std::string renderBraille(std::span<const std::uint32_t> argb, const CellArea& area, ColourDepth depth,
-                          const TextOverlay& overlay) {
-    std::string out;
-    out.reserve(static_cast<std::size_t>(area.columns) * area.rows * 8 + 4096);
-    // Synchronised update where the terminal has it; others ignore the mode.
-    out += "\x1b[?2026h";
-    out += depth == ColourDepth::TrueColour ? "\x1b[48;2;0;0;0m" : "\x1b[40m";
+void BrailleEncoder::computeCells(std::span<const std::uint32_t> argb, const TextOverlay& overlay) {
+    const CellArea& area = area_;
     const bool withOverlay = overlay.columns == area.columns && overlay.rows == area.rows && !overlay.cells.empty();
+    const std::uint32_t textColour = terminalColour(overlay.colour, depth_);
     const int dotColumns = area.columns * 2;
     const int dotRows = area.rows * 4;
-    std::uint32_t current = 0;
-    bool colourSet = false;
-    auto setColour = [&](std::uint32_t c) {
-        if (colourSet && c == current) return;
-        appendForeground(out, c, depth);
-        current = c;
-        colourSet = true;
-    };
-
+    std::vector<std::pair<int, int>> xs(static_cast<std::size_t>(dotColumns));
+    for (int i = 0; i < dotColumns; ++i) xs[static_cast<std::size_t>(i)] = span(i, dotColumns, PICTURE_WIDTH);
     for (int row = 0; row < area.rows; ++row) {
-        appendPosition(out, area.row + row, area.column);
         std::array<std::pair<int, int>, 4> ys;
         for (int dy = 0; dy < 4; ++dy) ys[dy] = span(row * 4 + dy, dotRows, PICTURE_HEIGHT);
         for (int column = 0; column < area.columns; ++column) {
+            const std::size_t at = static_cast<std::size_t>(row) * area.columns + column;
+            Cell& cell = next_[at];
+            cell = Cell{};
             if (withOverlay) {
-                const OverlayCell& cell = overlay.cells[static_cast<std::size_t>(row) * area.columns + column];
-                if (cell.covered) continue;
-                if (cell.utf8[0] != 0) {
-                    setColour(overlay.colour);
-                    out += cell.utf8;
+                const OverlayCell& text = overlay.cells[at];
+                if (text.covered) {
+                    // Blank unless a wide character on its left covers it.
+                    if (column > 0 && next_[at - 1].width == 2) {
+                        cell.width = 0;
+                        cell.size = 0;
+                    }
                     continue;
                 }
+                if (text.utf8[0] != 0 && !(text.utf8[0] == ' ' && text.utf8[1] == 0)) {
+                    const std::size_t size = std::min<std::size_t>(std::strlen(text.utf8), sizeof cell.text);
+                    std::memcpy(cell.text, text.utf8, size);
+                    cell.size = static_cast<std::uint8_t>(size);
+                    const bool wide = column + 1 < area.columns && overlay.cells[at + 1].covered;
+                    cell.width = wide ? 2 : 1;
+                    cell.colour = textColour;
+                    continue;
+                }
+                if (text.utf8[0] == ' ') continue;
             }
             std::uint8_t bits = 0;
             ColourTally tally;
             for (int dx = 0; dx < 2; ++dx) {
-                const auto [x0, x1] = span(column * 2 + dx, dotColumns, PICTURE_WIDTH);
+                const auto [x0, x1] = xs[static_cast<std::size_t>(column * 2 + dx)];
                 for (int dy = 0; dy < 4; ++dy) {
                     bool lit = false;
                     for (int y = ys[dy].first; y < ys[dy].second; ++y) {
@@ -127,16 +117,150 @@ std::string renderBraille(std::span<const std::uint32_t> argb, const CellArea& a
                     if (lit) bits |= brailleDotBit(dx, dy);
                 }
             }
-            if (bits == 0) {
-                out += ' ';
-                continue;
-            }
-            setColour(tally.dominant());
-            appendBraille(out, bits);
+            if (bits == 0) continue;
+            // U+2800 + bits in UTF-8.
+            cell.text[0] = static_cast<char>(0xE2);
+            cell.text[1] = static_cast<char>(0xA0 | bits >> 6);
+            cell.text[2] = static_cast<char>(0x80 | (bits & 0x3F));
+            cell.size = 3;
+            cell.colour = terminalColour(tally.dominant(), depth_);
         }
     }
-    out += "\x1b[?2026l";
+}
+
+std::size_t BrailleEncoder::colourLength(std::uint32_t colour) const {
+    scratch_.clear();
+    appendTerminalForeground(scratch_, colour, depth_);
+    return scratch_.size();
+}
+
+void BrailleEncoder::writeCell(std::string& out, const Cell& cell) {
+    if (cell.colour != NO_COLOUR && (!colourKnown_ || cell.colour != colour_)) {
+        appendTerminalForeground(out, cell.colour, depth_);
+        colour_ = cell.colour;
+        colourKnown_ = true;
+    }
+    out.append(cell.text, cell.size);
+    cursorColumn_ += cell.width;
+    // At the area's right edge the terminal may wrap or wait to: only a
+    // position from here on is sure.
+    if (cursorColumn_ >= area_.column + area_.columns) cursorKnown_ = false;
+}
+
+void BrailleEncoder::moveTo(std::string& out, int row, int column) {
+    if (cursorKnown_ && row == cursorRow_ && column == cursorColumn_) return;
+    if (cursorKnown_ && row == cursorRow_ && column > cursorColumn_) {
+        // Writing the cells in between again may be shorter than a move.
+        const std::size_t move = escape::cursorForwardLength(column - cursorColumn_);
+        std::size_t cost = 0;
+        bool colourKnown = colourKnown_;
+        std::uint32_t colour = colour_;
+        const std::size_t first = static_cast<std::size_t>(row - area_.row) * area_.columns + (cursorColumn_ - area_.column);
+        const std::size_t end = first + static_cast<std::size_t>(column - cursorColumn_);
+        for (std::size_t i = first; i < end && cost < move; ++i) {
+            const Cell& cell = next_[i];
+            if (cell.width != 1) {
+                cost = move;  // half a wide character cannot be written again
+                break;
+            }
+            if (cell.colour != NO_COLOUR && (!colourKnown || cell.colour != colour)) {
+                cost += colourLength(cell.colour);
+                colour = cell.colour;
+                colourKnown = true;
+            }
+            cost += cell.size;
+        }
+        if (cost < move) {
+            for (std::size_t i = first; i < end; ++i) writeCell(out, next_[i]);
+        } else {
+            escape::appendCursorForward(out, column - cursorColumn_);
+            cursorColumn_ = column;
+        }
+        return;
+    }
+    escape::appendCursorPosition(out, row, column);
+    cursorKnown_ = true;
+    cursorRow_ = row;
+    cursorColumn_ = column;
+}
+
+std::string BrailleEncoder::frame(std::span<const std::uint32_t> argb, const CellArea& area, ColourDepth depth,
+                                  const TextOverlay& overlay) {
+    std::string out;
+    const std::size_t cells = static_cast<std::size_t>(std::max(area.columns, 0)) * std::max(area.rows, 0);
+    if (argb.size() < static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) return out;
+    const bool newArea = area.column != area_.column || area.row != area_.row || area.columns != area_.columns ||
+                         area.rows != area_.rows || depth != depth_;
+    if (!known_ || newArea) {
+        area_ = area;
+        depth_ = depth;
+        shown_.assign(cells, Cell{});
+        next_.assign(cells, Cell{});
+        changed_.assign(cells, 0);
+        cursorKnown_ = false;
+        colourKnown_ = false;
+        cursorShown_ = false;
+        out += depth == ColourDepth::TrueColour ? escape::BACKGROUND_BLACK_RGB : escape::BACKGROUND_BLACK;
+        known_ = true;
+    }
+    computeCells(argb, overlay);
+
+    // A wide character and the cell it covers change together.
+    for (std::size_t i = 0; i < cells; ++i) {
+        changed_[i] = next_[i] != shown_[i];
+        if (changed_[i] && (next_[i].width == 0 || shown_[i].width == 0) && i % area.columns != 0) changed_[i - 1] = 1;
+    }
+    for (std::size_t i = 0; i + 1 < cells; ++i) {
+        if (changed_[i] && (next_[i].width == 2 || shown_[i].width == 2)) changed_[i + 1] = 1;
+    }
+
+    const std::size_t header = out.size();
+    out += escape::SYNC_BEGIN;
+    bool any = false;
+    for (int row = 0; row < area.rows; ++row) {
+        for (int column = 0; column < area.columns; ++column) {
+            const std::size_t i = static_cast<std::size_t>(row) * area.columns + column;
+            if (!changed_[i]) continue;
+            any = true;
+            if (next_[i].width == 0) continue;  // the wide character on its left draws it
+            moveTo(out, area.row + row, area.column + column);
+            writeCell(out, next_[i]);
+        }
+    }
+    shown_.swap(next_);
+
+    // The text cursor is the terminal's own.
+    if (overlay.cursorShown) {
+        const int row = area.row + overlay.cursorRow, column = area.column + overlay.cursorColumn;
+        if (!(cursorKnown_ && row == cursorRow_ && column == cursorColumn_)) {
+            escape::appendCursorPosition(out, row, column);
+            cursorKnown_ = true;
+            cursorRow_ = row;
+            cursorColumn_ = column;
+            any = true;
+        }
+        if (!cursorShown_) {
+            out += escape::CURSOR_SHOW;
+            cursorShown_ = true;
+            any = true;
+        }
+    } else if (cursorShown_) {
+        out += escape::CURSOR_HIDE;
+        cursorShown_ = false;
+        any = true;
+    }
+    if (!any) {
+        out.resize(header);
+        return out;
+    }
+    out += escape::SYNC_END;
     return out;
+}
+
+std::string renderBraille(std::span<const std::uint32_t> argb, const CellArea& area, ColourDepth depth,
+                          const TextOverlay& overlay) {
+    BrailleEncoder encoder;
+    return encoder.frame(argb, area, depth, overlay);
 }
 
 }  // namespace host

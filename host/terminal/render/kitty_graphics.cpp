@@ -1,10 +1,13 @@
 #include "host/terminal/render/kitty_graphics.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include <zlib.h>
 
 #include "host/picture/picture.h"
+#include "host/terminal/render/escapes.h"
 
 namespace host {
 
@@ -32,36 +35,90 @@ std::string base64Encode(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-std::string encodeKittyFrame(std::span<const std::uint32_t> argb, const CellArea& area) {
-    constexpr std::size_t PIXELS = static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT;
-    std::vector<std::uint8_t> rgb(PIXELS * 3);
-    argbToRgb(argb, rgb);
-    uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
-    std::vector<std::uint8_t> packed(packedSize);
-    // Level 1: the picture is mostly black, and speed matters more than bytes.
-    if (compress2(packed.data(), &packedSize, rgb.data(), static_cast<uLong>(rgb.size()), 1) != Z_OK) return {};
-    packed.resize(packedSize);
-    const std::string payload = base64Encode(packed);
+void KittyEncoder::forget() {
+    whole_ = true;
+    diff_.forget();
+}
 
+namespace {
+
+void appendDelete(std::string& out, int id) { escape::appendKittyCommand(out, "a=d,d=I,q=2,i=" + std::to_string(id), {}); }
+
+}  // namespace
+
+std::string KittyEncoder::erase() {
     std::string out;
-    out.reserve(payload.size() + payload.size() / KITTY_CHUNK_BYTES * 16 + 128);
-    out += "\x1b[" + std::to_string(area.row + 1) + ';' + std::to_string(area.column + 1) + 'H';
-    for (std::size_t at = 0; at < payload.size() || at == 0; at += KITTY_CHUNK_BYTES) {
-        const bool last = at + KITTY_CHUNK_BYTES >= payload.size();
-        out += "\x1b_G";
-        if (at == 0) {
-            out += "a=T,f=24,o=z,q=2,C=1,s=" + std::to_string(PICTURE_WIDTH) + ",v=" + std::to_string(PICTURE_HEIGHT) +
-                   ",i=" + std::to_string(KITTY_IMAGE_ID) + ",p=1,c=" + std::to_string(area.columns) +
-                   ",r=" + std::to_string(area.rows) + ',';
-        }
-        out += last ? "m=0;" : "m=1;";
-        out.append(payload, at, KITTY_CHUNK_BYTES);
-        out += "\x1b\\";
-        if (last) break;
-    }
+    if (shown_ >= 0) appendDelete(out, KITTY_IMAGE_IDS[shown_]);
+    shown_ = -1;
+    forget();
     return out;
 }
 
-std::string kittyDeleteImage() { return "\x1b_Ga=d,d=I,q=2,i=" + std::to_string(KITTY_IMAGE_ID) + "\x1b\\"; }
+void KittyEncoder::appendChunks(std::string& out, const std::string& control, std::span<const std::uint32_t> argb,
+                                const PixelRect& rect) {
+    rectPixels_.resize(static_cast<std::size_t>(rect.width) * rect.height);
+    for (int y = 0; y < rect.height; ++y) {
+        const auto row = argb.subspan(static_cast<std::size_t>(rect.y + y) * PICTURE_WIDTH + rect.x,
+                                      static_cast<std::size_t>(rect.width));
+        std::copy(row.begin(), row.end(), rectPixels_.begin() + static_cast<std::ptrdiff_t>(y) * rect.width);
+    }
+    rgb_.resize(rectPixels_.size() * 3);
+    argbToRgb(rectPixels_, rgb_);
+    uLongf packedSize = compressBound(static_cast<uLong>(rgb_.size()));
+    packed_.resize(packedSize);
+    // Level 1: the picture is mostly black, and speed matters more than bytes.
+    if (compress2(packed_.data(), &packedSize, rgb_.data(), static_cast<uLong>(rgb_.size()), 1) != Z_OK) return;
+    packed_.resize(packedSize);
+    const std::string payload = base64Encode(packed_);
+    for (std::size_t at = 0;; at += KITTY_CHUNK_BYTES) {
+        const bool last = at + KITTY_CHUNK_BYTES >= payload.size();
+        const std::string_view chunk = std::string_view(payload).substr(at, KITTY_CHUNK_BYTES);
+        escape::appendKittyCommand(out, (at == 0 ? control + ',' : std::string()) + (last ? "m=0" : "m=1"), chunk);
+        if (last) break;
+    }
+}
+
+void KittyEncoder::appendWhole(std::string& out, std::span<const std::uint32_t> argb) {
+    const int next = shown_ == 0 ? 1 : 0;
+    escape::appendCursorPosition(out, area_.row, area_.column);
+    appendChunks(out,
+                 "a=T,f=24,o=z,q=2,C=1,s=" + std::to_string(PICTURE_WIDTH) + ",v=" + std::to_string(PICTURE_HEIGHT) +
+                     ",i=" + std::to_string(KITTY_IMAGE_IDS[next]) + ",p=1,c=" + std::to_string(area_.columns) +
+                     ",r=" + std::to_string(area_.rows),
+                 argb, PixelRect{0, 0, PICTURE_WIDTH, PICTURE_HEIGHT});
+    // Only now that the new image shows whole does the old one go.
+    if (shown_ >= 0) appendDelete(out, KITTY_IMAGE_IDS[shown_]);
+    shown_ = next;
+}
+
+void KittyEncoder::appendRect(std::string& out, std::span<const std::uint32_t> argb, const PixelRect& rect) {
+    // Edits the image's own (first) frame in place, replacing its pixels.
+    appendChunks(out,
+                 "a=f,r=1,X=1,f=24,o=z,q=2,i=" + std::to_string(KITTY_IMAGE_IDS[shown_]) + ",x=" + std::to_string(rect.x) +
+                     ",y=" + std::to_string(rect.y) + ",s=" + std::to_string(rect.width) + ",v=" +
+                     std::to_string(rect.height),
+                 argb, rect);
+}
+
+std::string KittyEncoder::frame(std::span<const std::uint32_t> argb, const CellArea& area,
+                                std::span<const std::uint8_t> rowsThatMayDiffer) {
+    std::string out;
+    if (argb.size() < static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) return out;
+    if (area.column != area_.column || area.row != area_.row || area.columns != area_.columns || area.rows != area_.rows) {
+        area_ = area;
+        forget();
+    }
+    const std::vector<PixelRect>& changed = diff_.update(argb, rowsThatMayDiffer);
+    if (whole_ || shown_ < 0) {
+        appendWhole(out, argb);
+        whole_ = false;
+        return out;
+    }
+    if (changed.empty()) return out;
+    out += escape::SYNC_BEGIN;
+    for (const PixelRect& rect : changed) appendRect(out, argb, rect);
+    out += escape::SYNC_END;
+    return out;
+}
 
 }  // namespace host

@@ -4,7 +4,10 @@
 #include <sixel.h>
 #endif
 
+#include <algorithm>
+
 #include "host/picture/picture.h"
+#include "host/terminal/render/escapes.h"
 
 namespace host {
 
@@ -81,7 +84,9 @@ std::string encodeSixelFrame(const IndexedPicture& picture, int width, int heigh
     // The encoder takes a mutable buffer but does not change indexed input.
     std::vector<unsigned char> pixels(picture.pixels.begin(), picture.pixels.end());
     if (SIXEL_FAILED(sixel_encode(pixels.data(), width, height, 8, dither.dither, output.output))) return {};
-    return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H' + body;
+    std::string out;
+    escape::appendCursorPosition(out, row, column);
+    return out + body;
 }
 
 #else
@@ -90,5 +95,104 @@ bool sixelAvailable() { return false; }
 std::string encodeSixelFrame(const IndexedPicture&, int, int, int, int) { return {}; }
 
 #endif
+
+SixelLayout fitSixel(const TerminalSize& size, Aspect aspect) {
+    SixelLayout layout;
+    if (size.columns <= 0 || size.rows <= 0 || size.pixelWidth <= 0 || size.pixelHeight <= 0) {
+        if (aspect == Aspect::FourThree) layout.height = FOUR_THREE_HEIGHT;
+        return layout;
+    }
+    layout.cellWidth = std::max(1, size.pixelWidth / size.columns);
+    layout.cellHeight = std::max(1, size.pixelHeight / size.rows);
+    const int width = size.columns * layout.cellWidth;
+    const int height = std::max(1, size.rows - 1) * layout.cellHeight;
+    const PictureLayout fit = fitPictureInPixels(width, height, aspect);
+    layout.column = fit.x / layout.cellWidth;
+    layout.row = fit.y / layout.cellHeight;
+    layout.width = fit.width;
+    layout.height = fit.height;
+    return layout;
+}
+
+void SixelEncoder::forget() {
+    whole_ = true;
+    diff_.forget();
+}
+
+void SixelEncoder::appendCells(std::string& out, int column, int row, int endColumn, int endRow) {
+    const int x = column * layout_.cellWidth, y = row * layout_.cellHeight;
+    const int width = std::min(endColumn * layout_.cellWidth, layout_.width) - x;
+    const int height = std::min(endRow * layout_.cellHeight, layout_.height) - y;
+    if (width <= 0 || height <= 0) return;
+    block_.resize(static_cast<std::size_t>(width) * height);
+    for (int i = 0; i < height; ++i) {
+        const auto from = scaled_.begin() + static_cast<std::ptrdiff_t>(y + i) * layout_.width + x;
+        std::copy(from, from + width, block_.begin() + static_cast<std::ptrdiff_t>(i) * width);
+    }
+    out += encodeSixelFrame(indexPicture(block_, {}), width, height, layout_.row + row, layout_.column + column);
+}
+
+std::string SixelEncoder::frame(std::span<const std::uint32_t> argb, const SixelLayout& layout,
+                                std::span<const std::uint8_t> rowsThatMayDiffer) {
+    std::string out;
+    if (argb.size() < static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) return out;
+    if (!(layout == layout_) || scaled_.empty()) {
+        layout_ = layout;
+        scaler_.resize(layout.width, layout.height);
+        scaled_.assign(static_cast<std::size_t>(layout.width) * layout.height, 0);
+        forget();
+    }
+    const std::vector<PixelRect>& changed = diff_.update(argb, rowsThatMayDiffer);
+    const int pitch = layout_.width * static_cast<int>(sizeof(std::uint32_t));
+    auto* scaled = reinterpret_cast<std::uint8_t*>(scaled_.data());
+    // Without the cell size no block but the whole can be placed.
+    if (whole_ || layout_.cellWidth <= 0 || layout_.cellHeight <= 0) {
+        if (changed.empty() && !whole_) return out;
+        whole_ = false;
+        scaler_.scale(argb, scaled, pitch);
+        out += encodeSixelFrame(indexPicture(scaled_, {}), layout_.width, layout_.height, layout_.row, layout_.column);
+        return out;
+    }
+    if (changed.empty()) return out;
+    const int columns = (layout_.width + layout_.cellWidth - 1) / layout_.cellWidth;
+    const int rows = (layout_.height + layout_.cellHeight - 1) / layout_.cellHeight;
+    dirty_.assign(static_cast<std::size_t>(columns) * rows, 0);
+    for (const PixelRect& rect : changed) {
+        const PixelRect area = scaler_.outputArea(rect);
+        if (area.width <= 0 || area.height <= 0) continue;
+        scaler_.scale(argb, scaled, pitch, rect);
+        const int firstColumn = area.x / layout_.cellWidth, endColumn = (area.x + area.width - 1) / layout_.cellWidth + 1;
+        const int firstRow = area.y / layout_.cellHeight, endRow = (area.y + area.height - 1) / layout_.cellHeight + 1;
+        for (int r = firstRow; r < endRow; ++r) {
+            std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(r) * columns + firstColumn, endColumn - firstColumn,
+                        std::uint8_t{1});
+        }
+    }
+    // Runs of changed cells in a row, grown downwards while the rows below
+    // hold the same run; each is one image.
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns;) {
+            std::uint8_t* flags = dirty_.data() + static_cast<std::ptrdiff_t>(r) * columns;
+            if (!flags[c]) {
+                ++c;
+                continue;
+            }
+            const int first = c;
+            while (c < columns && flags[c]) ++c;
+            int end = r + 1;
+            auto sameRun = [&](int row) {
+                const std::uint8_t* below = dirty_.data() + static_cast<std::ptrdiff_t>(row) * columns;
+                return std::all_of(below + first, below + c, [](std::uint8_t f) { return f != 0; }) &&
+                       (first == 0 || !below[first - 1]) && (c == columns || !below[c]);
+            };
+            while (end < rows && sameRun(end)) {
+                std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(end) * columns + first, c - first, std::uint8_t{0});
+                ++end;
+            }
+            appendCells(out, first, r, c, end);
+        }
+    }
+    return out;
+}
 
 }  // namespace host

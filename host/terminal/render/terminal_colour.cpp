@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "host/terminal/render/escapes.h"
+
 namespace host {
 
 namespace {
@@ -25,8 +27,6 @@ int nearestCubeIndex(int v) {
     }
     return best;
 }
-
-void appendNumber(std::string& out, int n) { out += std::to_string(n); }
 
 }  // namespace
 
@@ -63,28 +63,27 @@ int nearestAnsi16(std::uint32_t argb) {
     return best;
 }
 
-void appendForeground(std::string& out, std::uint32_t argb, ColourDepth depth) {
-    out += "\x1b[";
+std::uint32_t terminalColour(std::uint32_t argb, ColourDepth depth) {
+    switch (depth) {
+        case ColourDepth::TrueColour: return argb & 0x00FFFFFFu;
+        case ColourDepth::Colours256: return static_cast<std::uint32_t>(nearestXterm256(argb));
+        case ColourDepth::Colours16: return static_cast<std::uint32_t>(nearestAnsi16(argb));
+    }
+    return 0;
+}
+
+void appendTerminalForeground(std::string& out, std::uint32_t colour, ColourDepth depth) {
     switch (depth) {
         case ColourDepth::TrueColour:
-            out += "38;2;";
-            appendNumber(out, red(argb));
-            out += ';';
-            appendNumber(out, green(argb));
-            out += ';';
-            appendNumber(out, blue(argb));
+            escape::appendForegroundRgb(out, red(colour), green(colour), blue(colour));
             break;
-        case ColourDepth::Colours256:
-            out += "38;5;";
-            appendNumber(out, nearestXterm256(argb));
-            break;
-        case ColourDepth::Colours16: {
-            const int n = nearestAnsi16(argb);
-            appendNumber(out, n < 8 ? 30 + n : 90 + n - 8);
-            break;
-        }
+        case ColourDepth::Colours256: escape::appendForeground256(out, static_cast<int>(colour)); break;
+        case ColourDepth::Colours16: escape::appendForeground16(out, static_cast<int>(colour)); break;
     }
-    out += 'm';
+}
+
+void appendForeground(std::string& out, std::uint32_t argb, ColourDepth depth) {
+    appendTerminalForeground(out, terminalColour(argb, depth), depth);
 }
 
 }  // namespace host

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The picture in a real kitty under a private Xvfb: detection picks kitty
+# graphics, no screenshot in a burst ever catches the picture missing (a
+# frame is never shown half received), a resize lays it out again, and
+# neither a key nor SIGTERM leaves kitty anything it reports as an error.
+set -u
+crawlers=$(realpath "$1")
+for tool in xdotool xwd convert; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+# shellcheck source=emulator.bash
+source "$(dirname "$0")/emulator.bash"
+emu_start_xvfb
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Pixels of the window brighter than dark grey: the crawlers' outlines.
+litPixels() {
+    emu_shot "$emu_work/shot.png" || { echo 0; return; }
+    convert "$emu_work/shot.png" -colorspace gray -threshold 20% -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
+}
+pictureShown() { [ "$(litPixels)" -ge 300 ]; }
+# Most of 727 crawlers placed: the frames are large.
+pictureFull() { [ "$(litPixels)" -ge 40000 ]; }
+protocolErrors() { grep -E 'PARSE ERROR|Pending mode|Unknown|error' "$emu_work/emulator.log"; }
+
+# 1. The picture, in a burst of screenshots, is always there. (727 crawlers
+# make large frames that take kitty several reads: where the old image went
+# before the new one was whole, about one shot in four caught none.)
+emu_start kitty 80x24 "$crawlers" --display=terminal --clock=12:00:00.00 727
+emu_wait_for pictureFull || fail "no picture in kitty"
+blank=0
+for _ in $(seq 20); do
+    pictureShown || blank=$((blank + 1))
+done
+[ "$blank" -eq 0 ] || fail "the picture was missing in $blank of 20 screenshots"
+# A new size: the picture is laid out again and keeps showing.
+xdotool windowsize "$emu_window" 500 300
+emu_wait_for pictureShown || fail "no picture after a resize"
+emu_key x
+emu_stop || fail "a key did not end the run in kitty"
+[ "$(cat "$emu_work/status" 2>/dev/null)" = 0 ] || fail "a key end did not exit 0: $(cat "$emu_work/status" 2>/dev/null)"
+protocolErrors && fail "kitty reported errors after a key end"
+
+# 2. SIGTERM in the middle of the animation ends it as cleanly.
+: >"$emu_work/emulator.log"
+emu_start kitty 80x24 "$crawlers" --display=terminal --terminal-graphics=kitty 8
+emu_wait_for pictureShown || fail "no picture before SIGTERM"
+pid=$(emu_program_pid) && kill -TERM "$pid"
+emu_stop || fail "SIGTERM did not end the run in kitty"
+[ "$(cat "$emu_work/status" 2>/dev/null)" = 143 ] || fail "SIGTERM did not exit 143: $(cat "$emu_work/status" 2>/dev/null)"
+protocolErrors && fail "kitty reported errors after SIGTERM"
+
+[ "$failures" -eq 0 ] || { echo "--- kitty's log:"; cat "$emu_work/emulator.log"; exit 1; }
+echo "kitty: all checks passed"
