@@ -219,6 +219,25 @@ Parsed parseUtf8(std::span<const std::uint8_t> p) {
     return key(length, keyForCharacter(cp));
 }
 
+// Alt+Esc is GRPH+ESC, which the key poll drops, as it drops GRPH with
+// RETURN, TAB and BS.
+KeyPress altEscape() {
+    KeyPress escape = pressOf(scan::ESC);
+    escape.grph = true;
+    return escape;
+}
+
+// ESC ESC: Alt+Esc, or, before "[" or "O", Alt with a key that sends a
+// sequence of its own.
+Parsed parseAltEscape(std::span<const std::uint8_t> p) {
+    if (p.size() < 3) return incomplete();
+    if (p[2] != '[' && p[2] != 'O') return key(2, altEscape());
+    Parsed inner = p[2] == '[' ? parseCsi(p.subspan(1)) : parseSs3(p.subspan(1));
+    if (inner.length == 0) return inner;
+    if (inner.key) inner.key->grph = true;
+    return key(inner.length + 1, inner.key);
+}
+
 Parsed parseOne(std::span<const std::uint8_t> p) {
     const std::uint8_t b = p[0];
     if (b >= 0x80) return parseUtf8(p);
@@ -231,7 +250,7 @@ Parsed parseOne(std::span<const std::uint8_t> p) {
         // An answer to the graphics query that came too late; other
         // string sequences are never asked for, and ESC P is Alt+P.
         case '_': return parseString(p);
-        case ESC: return key(1, pressOf(scan::ESC));  // the first was the ESC key
+        case ESC: return parseAltEscape(p);
         default: break;
     }
     if (next >= 0x80) return key(1, pressOf(scan::ESC));  // ESC, then a character of its own
@@ -256,7 +275,10 @@ void TerminalKeyDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<K
 }
 
 void TerminalKeyDecoder::flush(std::vector<KeyPress>& out) {
-    if (buffer_.size() == 1 && buffer_[0] == ESC) out.push_back(pressOf(scan::ESC));
+    if (!buffer_.empty() && buffer_[0] == ESC) {
+        if (buffer_.size() == 1) out.push_back(pressOf(scan::ESC));
+        if (buffer_.size() == 2 && buffer_[1] == ESC) out.push_back(altEscape());  // with nothing after it
+    }
     buffer_.clear();
 }
 

@@ -67,7 +67,13 @@ TEST(TerminalKeys, SequencesBecomeTheWindowsKeys) {
         {"shift tab", "\x1b[Z", "0F+s"},
         {"pause", "\x1b[P\x1b[57362u", "60 60"},
         {"alt letter is GRPH", "\x1bx", "2A+g"},
-        {"ESC ESC", "\x1b\x1b", "00 00"},
+        // Alt with ESC, RETURN, TAB and BS is GRPH with them (the key poll
+        // drops those); Alt with a key that sends a sequence keeps its key.
+        {"Alt+Esc", "\x1b\x1b", "00+g"},
+        {"Alt+Esc, then ESC", "\x1b\x1b\x1b", "00+g 00"},
+        {"Alt+Enter, Alt+Tab", "\x1b\r\x1b\t", "1C+g 0F+g"},
+        {"Alt+Backspace both ways", "\x1b\x7f\x1b\x08", "0E+g 0E+g"},
+        {"Alt before a sequence", "\x1b\x1b[A\x1b\x1bOP\x1b\x1b[5~", "3A+g 62+g 36+g"},
         {"lone ESC at the end", "a\x1b", "1D 00"},
         {"unknown CSI dropped whole", "\x1b[99~\x1b[1;2;3A\x1b[?1;2c\x1b[>5u\x1b[200~b", "2D"},
         {"kitty answer dropped", "\x1b_Gi=31;OK\x1b\\q", "10"},
@@ -82,9 +88,9 @@ TEST(TerminalKeys, SequencesBecomeTheWindowsKeys) {
 }
 
 TEST(TerminalKeys, SequencesSplitAcrossReadsWaitForTheirRest) {
-    const std::string stream = "\x1b[15;2~\x1bOP\xef\xbc\xa1\x1b_Gi=31;OK\x1b\\z\x1b[A";
+    const std::string stream = "\x1b[15;2~\x1bOP\xef\xbc\xa1\x1b_Gi=31;OK\x1b\\z\x1b\x1bq\x1b\x1b[A\x1b[A";
     const std::string whole = describe(decodeAll(stream));
-    ASSERT_EQ(whole, "66+s 62 1D+s 29 3A");
+    ASSERT_EQ(whole, "66+s 62 1D+s 29 00+g 10 3A+g 3A");
     // Every way of cutting the stream in two gives the same keys.
     for (std::size_t cut = 1; cut < stream.size(); ++cut) {
         host::TerminalKeyDecoder decoder;
@@ -100,6 +106,8 @@ TEST(TerminalKeys, SequencesSplitAcrossReadsWaitForTheirRest) {
 TEST(TerminalKeys, FlushEndsAWaitingSequence) {
     const std::pair<std::string, const char*> cases[] = {
         {"\x1b", "00"},      // the ESC key
+        {"\x1b\x1b", "00+g"},  // Alt+Esc
+        {"\x1b\x1b[", ""},   // Alt with a sequence cut off
         {"\x1b[", ""},       // never misread as Alt+[
         {"\x1b[1;5", ""},    // cut off
         {"\x1b_Gi=3", ""},   // an answer cut off
