@@ -208,7 +208,7 @@ const OptionEntry OPTION_TABLE[] = {
     {{"aspect", "4:3|square",
       "4:3 shows the pixels 1.2 times as tall as wide, as on the original monitor (default); square does not"},
      applyAspect},
-    {{"scale", "N", "the window's first size, N times 640 pixels wide"}, applyScale},
+    {{"scale", "N", "the window's first size, N times 640 pixels wide (at most what the screen shows)"}, applyScale},
     {{"fullscreen", "", "start in full screen (Alt+Enter or F11 toggles)"}, applyFullscreen},
     {{"colours", "16|8", "16 colours, or the 8-colour display (also --colors)"}, applyColours},
     {{"colors", "16|8", "", true}, applyColours},

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "host/picture/picture.h"
 #include "host/window/sdl_keys.h"
@@ -18,13 +22,47 @@ constexpr std::int64_t EVENT_PUMP_INTERVAL_NS = 5'000'000;
 constexpr std::int64_t MAX_WAIT_MS = 50;
 constexpr const char* CHOOSE_ANOTHER = "; choose another display with --display=terminal or --display=headless";
 
-bool hasDisplayEnvironment() {
-    auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    // A chosen SDL driver (dummy, offscreen) needs no display server.
-    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+const char* environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+// Wayland finds its socket in XDG_RUNTIME_DIR unless WAYLAND_DISPLAY is a
+// path; without one, libwayland only prints its complaint to stderr.
+bool waylandCanConnect() {
+    const char* display = environment("WAYLAND_DISPLAY");
+    if (!display) return false;
+    if (display[0] == '/') return true;
+    const char* runtime = environment("XDG_RUNTIME_DIR");
+    struct stat st {};
+    return runtime && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The drivers to try, in order: only those that show a window. Left to
+// itself SDL falls back to its offscreen driver when no display server
+// answers, and the run shows nothing. SDL_VIDEODRIVER, when set, is the
+// user's own choice (dummy and offscreen included), which SDL reads itself.
+struct DriverChoice {
+    std::vector<const char*> drivers;  // empty name: SDL's choice
+    std::string unreachable;           // what could not be reached, for the message
+};
+
+DriverChoice windowDrivers() {
+    DriverChoice choice;
+    if (environment("SDL_VIDEODRIVER")) {
+        choice.drivers.push_back("");
+        return choice;
+    }
+    if (const char* x = environment("DISPLAY")) {
+        choice.drivers.push_back("x11");
+        choice.unreachable = std::string("no X display at DISPLAY=") + x;
+    }
+    if (waylandCanConnect()) {
+        choice.drivers.push_back("wayland");
+        if (!choice.unreachable.empty()) choice.unreachable += " and ";
+        choice.unreachable += std::string("no Wayland display at WAYLAND_DISPLAY=") + environment("WAYLAND_DISPLAY");
+    }
+    return choice;
 }
 
 }  // namespace
@@ -32,7 +70,10 @@ bool hasDisplayEnvironment() {
 // SDL's video subsystem, held for the window's lifetime.
 struct WindowFrontEnd::SdlVideo {
     bool ok = false;
-    SdlVideo() { ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+    explicit SdlVideo(const char* driver) {
+        if (*driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
     ~SdlVideo() {
         if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -52,11 +93,16 @@ int WindowFrontEnd::logicalHeight() const {
     return options_.aspect == Aspect::Square ? PICTURE_HEIGHT : FOUR_THREE_HEIGHT;
 }
 
-// --scale, or the largest whole multiple that fits the screen with a margin.
+// --scale, or the largest whole multiple that fits the screen with a margin;
+// --scale no larger than the screen can show.
 int WindowFrontEnd::initialScale() const {
-    if (options_.scale > 0) return options_.scale;
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    if (options_.scale > 0) {
+        if (!known) return options_.scale;
+        return std::clamp(std::min(usable.w / PICTURE_WIDTH, usable.h / logicalHeight()), 1, options_.scale);
+    }
+    if (!known) return 1;
     int scale = 1;
     while (PICTURE_WIDTH * (scale + 1) <= usable.w * 9 / 10 && logicalHeight() * (scale + 1) <= usable.h * 9 / 10) {
         ++scale;
@@ -65,7 +111,8 @@ int WindowFrontEnd::initialScale() const {
 }
 
 bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
-    if (!hasDisplayEnvironment()) {
+    const DriverChoice choice = windowDrivers();
+    if (choice.drivers.empty()) {
         error = std::string("cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)") +
                 CHOOSE_ANOTHER;
         return false;
@@ -82,8 +129,11 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
         video_.reset();
         return false;
     };
-    video_ = std::make_unique<SdlVideo>();
-    if (!video_->ok) return fail("SDL video");
+    for (const char* driver : choice.drivers) {
+        video_ = std::make_unique<SdlVideo>(driver);
+        if (video_->ok) break;
+    }
+    if (!video_->ok) return fail(choice.unreachable.empty() ? "SDL video" : choice.unreachable.c_str());
 
     const int scale = initialScale();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;

@@ -117,15 +117,24 @@ paneHas "module=KELWIN_5" || fail "the report's location line did not stay visib
 paneHas "EXIT=0" || fail "an error report did not exit 0: $(pane | grep EXIT=)"
 checkRestored "error report"
 
-# 5. No window can be opened: the default display falls back to the terminal.
+# 5. No window can be opened, for want of a display or because DISPLAY
+# names one no server listens on: the default display falls back to the
+# terminal, without SDL's complaint about XDG_RUNTIME_DIR.
 display="--speed=normal"
-tmx send-keys -t e2e "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER" Enter
-start 10
-waitFor hasBraille || fail "no terminal picture when no window can be opened"
-tmx send-keys -t e2e x
-waitFor finished || fail "the fallback run did not end on a key"
-paneHas "EXIT=0" || fail "the fallback run did not exit 0: $(pane | grep EXIT=)"
-checkRestored "fallback"
+for n in $(seq 200 299); do
+    [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ] && break
+done
+for setting in "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER" "export DISPLAY=:$n"; do
+    tmx send-keys -t e2e "$setting" Enter
+    start 10
+    waitFor hasBraille || fail "$setting: no terminal picture when no window can be opened"
+    tmx send-keys -t e2e x
+    waitFor finished || fail "$setting: the fallback run did not end on a key"
+    paneHas "EXIT=0" || fail "$setting: the fallback run did not exit 0: $(pane | grep EXIT=)"
+    paneHas "XDG_RUNTIME_DIR" && fail "$setting: SDL's complaint about XDG_RUNTIME_DIR shown"
+    checkRestored "fallback ($setting)"
+done
+tmx send-keys -t e2e "unset DISPLAY" Enter
 
 # 6. Stopped by SIGTSTP the shell gets its screen back; fg takes it over again.
 tmx send-keys -t e2e "clear; LANG=C.UTF-8 $crawlers --display=terminal 10" Enter

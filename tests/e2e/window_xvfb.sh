@@ -125,6 +125,13 @@ kill -TERM "$program_pid"
 finish 143
 head -n 1 "$work/sig.csv" | grep -q '^# crawlers trace' || fail "slow pace: the trace was not finished"
 
+# A scale larger than the screen (1600 x 1200) is cut to what fits: twice.
+start --scale=16 8
+geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+[ "$geometry" = 1280x960 ] || fail "--scale=16 on a 1600 x 1200 screen: a window of $geometry"
+kill -TERM "$program_pid"
+finish 143
+
 # 3. The eight-colour display.
 start --scale=1 --colours=8 40
 seen=$(wait_for_colours 3) || fail "crawlers not shown in eight colours; colours: $seen"

@@ -195,6 +195,22 @@ TEST_F(WindowTest, FullscreenKeysBelongToTheWindow) {
     w.close(machine_);
 }
 
+TEST_F(WindowTest, AScaleLargerThanTheScreenIsCutToWhatFits) {
+    options_.scale = 16;
+    TestWindow w(options_);
+    std::string error;
+    ASSERT_TRUE(w.open(machine_, error)) << error;
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w.window(), &width, &height);
+    EXPECT_LE(width, usable.w);
+    EXPECT_LE(height, usable.h);
+    EXPECT_EQ(width % 640, 0);
+    EXPECT_GE(width, 640);
+    w.close(machine_);
+}
+
 TEST(WindowOpen, WithoutADisplayItSaysHowToChooseAnother) {
     ScopedEnv display("DISPLAY", nullptr);
     ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
@@ -237,6 +253,11 @@ TEST_F(WindowTest, SendsOnlyWhatChangedUntilTheSizeChanges) {
     TestWindow w(options_);
     std::string error;
     ASSERT_TRUE(w.open(machine_, error)) << error;
+    // The dummy screen (1024 x 768) holds only one times the picture: the
+    // window is made twice its size by hand.
+    SDL_SetWindowSize(w.window(), 1280, 960);
+    w.nowNs += 20'000'000;
+    w.pump(machine_);
     showRedPixelsAndText();
     w.present(machine_);
     w.nowNs += 20'000'000;
