@@ -1,5 +1,8 @@
 #include "host/record/webp_encoder.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -67,7 +70,7 @@ protected:
         if (!assembled) return fail(WebPAnimEncoderGetError(encoder_.get()), error);
         const bool written = file_.write(data.bytes, data.size);
         WebPDataClear(&data);
-        if (!written) return fail("write failed", error);
+        if (!written) return fail(std::strerror(errno), error);
         return true;
     }
 

@@ -3,6 +3,7 @@
 // runs decoded again with the formats' own libraries.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <webp/demux.h>
 
@@ -498,13 +500,40 @@ TEST(RecordRun, GifAtTwiceTheSizeStretchesRowsForFourThree) {
     }
 }
 
-TEST(RecordRun, AnEncoderFailureLeavesNoFile) {
+TEST(RecordRun, AFailedWriteOrAnAbortLeavesNoFile) {
     TempFolder folder;
-    host::Recorder recorder;
-    std::string error;
-    ASSERT_TRUE(recorder.open(folder.file("a.gif"), {host::RecordFormat::Gif, 1, true}, 0, error));
-    recorder.abort();
-    EXPECT_TRUE(folder.names().empty());
+    {
+        host::Recorder recorder;
+        std::string error;
+        ASSERT_TRUE(recorder.open(folder.file("a.gif"), {host::RecordFormat::Gif, 1, true}, 0, error));
+        recorder.abort();
+        EXPECT_TRUE(folder.names().empty());
+    }
+    // A file size limit stands in for a full disk: the writes fail part way.
+    for (const char* name : {"full.gif", "full.webm", "full.webp"}) {
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 20'000;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const std::string path = folder.file(name);
+        machine::Machine m;
+        m.clock.start(machine::Clock::Source::Emulated, 12LL * 3600 * 1'000'000'000);
+        host::Recorder recorder;
+        RecordingHost hostPort("100:STOP", recorder);
+        m.attachHost(&hostPort);
+        std::string error;
+        const bool opened = recorder.open(path, {*host::recordFormatForPath(name), 1, true}, 0, error);
+        if (opened) {
+            testing_support::runProgram(m, app::crawlersMain);
+            EXPECT_FALSE(recorder.finish(m, m.clock.emulatedNs(), error)) << name;
+        }
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_NE(error.find(std::string("cannot write ") + path), std::string::npos) << name << ": " << error;
+        EXPECT_TRUE(folder.names().empty()) << name;
+    }
 }
 
 }  // namespace
