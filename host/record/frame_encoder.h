@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/record/output_file.h"
+#include "host/io/output_file.h"
 
 namespace host {
 

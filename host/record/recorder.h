@@ -12,7 +12,7 @@
 
 #include "host/picture/live_picture.h"
 #include "host/record/frame_encoder.h"
-#include "host/record/output_file.h"
+#include "host/io/output_file.h"
 #include "machine/machine.h"
 
 namespace host {

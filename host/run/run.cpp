@@ -49,6 +49,23 @@ std::unique_ptr<FrontEnd> makeFrontEnd(const Options& options) {
     }
 }
 
+// For the trace's last line.
+std::string howTheRunEnded(const rt::RunResult& result) {
+    switch (terminationSignal()) {
+        case 0: break;
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        case SIGQUIT: return "SIGQUIT";
+        default: return "signal " + std::to_string(terminationSignal());
+    }
+    if (result.runtimeErrorCode == 0) return "normal end";
+    char code[16];
+    std::snprintf(code, sizeof code, result.runtimeErrorCode < 256 ? "%u" : "0x%04X",
+                  static_cast<unsigned>(result.runtimeErrorCode));
+    return std::string("run-time error ") + code;
+}
+
 }  // namespace
 
 int runMain(const std::vector<std::string>& arguments) {
@@ -148,7 +165,7 @@ int runMain(const std::vector<std::string>& arguments) {
     machine.attachHost(nullptr);
     cancelSignalGrace();
     // A trace, screenshot or recording that did not land must not look like success.
-    if (std::string traceError; !trace.close(traceError)) {
+    if (std::string traceError; !trace.finish(howTheRunEnded(result), traceError)) {
         std::fprintf(stderr, "crawlers: %s\n", traceError.c_str());
         return 1;
     }

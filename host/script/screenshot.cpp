@@ -6,19 +6,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include <png.h>
 
+#include "host/io/output_file.h"
 #include "host/picture/picture.h"
 
 namespace host {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 struct PngWriter {
     png_structp png = nullptr;
@@ -57,21 +53,15 @@ bool writePng(const std::string& path, std::span<const std::uint32_t> argb, int 
     }
     std::vector<png_byte> rgb(static_cast<std::size_t>(width) * height * 3);
     argbToRgb(argb.first(static_cast<std::size_t>(width) * height), rgb);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    // Whole or not at all: an older picture stays until the new one is done.
+    OutputFile file;
+    if (!file.open(path, error)) return false;
     PngWriter writer;
-    if (!writer.info || !encode(writer, file.get(), rgb, width, height)) {
+    if (!writer.info || !encode(writer, file.stream(), rgb, width, height)) {
         error = "cannot write " + path + ": PNG encoding failed";
         return false;
     }
-    if (std::fclose(file.release()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return file.commit(error);
 }
 
 ScreenshotRecorder::ScreenshotRecorder(machine::Machine& machine, bool watchClears)

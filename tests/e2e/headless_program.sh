@@ -129,24 +129,53 @@ waitFor() {
   done
   return 1
 }
-traceLanding() { find "$dir" -maxdepth 1 -name '*sig.csv*' -size +0 | grep -q .; }
+traceLanding() { find "$dir" -maxdepth 1 -name '.sig.csv.part-*' -size +0 | grep -q .; }
 for signal in INT:130 TERM:143 HUP:129 QUIT:131; do
   name=${signal%:*} status=${signal#*:}
-  rm -f "$dir/sig.csv" "$dir"/.sig.csv.*
+  rm -f "$dir/sig.csv"
   "$bin" --display=headless --clock=23:58:00 --keys=@86400:a --trace="$dir/sig.csv" </dev/null >/dev/null 2>"$dir/err" &
   pid=$!
   waitFor traceLanding || fail "SIG$name: no trace from the run"
   kill -"$name" "$pid"
   wait "$pid"; rc=$?
   [ "$rc" -eq "$status" ] || fail "SIG$name: exit code $rc, not $status; $(cat "$dir/err")"
-  tail -c 1 "$dir/sig.csv" | od -An -c | grep -q '\\n' || fail "SIG$name: the trace ends inside a line"
   [ "$(grep -c '^colour,' "$dir/sig.csv" 2>/dev/null)" = 8 ] || fail "SIG$name: the trace was not finished"
+  # The last line says how and after which frame, the frame of the last step.
+  frame=$(grep -v '^#' "$dir/sig.csv" | tail -n 1 | cut -d, -f1)
+  [ "$(tail -n 1 "$dir/sig.csv")" = "# ended: SIG$name after frame $frame" ] ||
+    fail "SIG$name: the trace ends with '$(tail -n 1 "$dir/sig.csv" | head -c 80)', not the end after frame $frame"
 done
+
+# Every output file is written whole or not at all, beside the target under
+# a temporary name. A normal end and a run-time error close the trace with
+# the line that says so; a run that never starts leaves the older files as
+# they were; a symbolic link at the target is replaced, not written through;
+# no temporary file stays behind.
+run --keys=5:STOP --trace="$dir/whole.csv" >/dev/null
+[ "$(tail -n 1 "$dir/whole.csv")" = "# ended: normal end after frame 5" ] || fail "normal end: $(tail -n 1 "$dir/whole.csv")"
+run --trace="$dir/whole.csv" 728 >/dev/null
+[ "$(tail -n 1 "$dir/whole.csv")" = "# ended: run-time error 9 after frame 0" ] || fail "error end: $(tail -n 1 "$dir/whole.csv")"
+echo old >"$dir/old.csv"
+echo old >"$dir/old.png"
+DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= "$bin" --display=window --trace="$dir/old.csv" --screenshot="$dir/old.png" 8 </dev/null 2>/dev/null; rc=$?
+[ "$rc" -eq 255 ] || fail "no display: exit code $rc"
+[ "$(cat "$dir/old.csv")" = old ] && [ "$(cat "$dir/old.png")" = old ] || fail "a run that never started changed the older files"
+run --trace="$dir/old.csv" --screenshot="$dir/missing/x.png" 2>/dev/null; rc=$?
+[ "$rc" -eq 1 ] && [ "$(cat "$dir/old.csv")" = old ] || fail "an unwritable screenshot: exit code $rc, or the older trace changed"
+echo kept >"$dir/pointed.csv"
+ln -s pointed.csv "$dir/link.csv"
+run --keys=2:STOP --trace="$dir/link.csv" --screenshot="$dir/old.png" >/dev/null
+[ "$(cat "$dir/pointed.csv")" = kept ] && [ -f "$dir/link.csv" ] && [ ! -L "$dir/link.csv" ] ||
+  fail "a symbolic link at the target was written through"
+grep -q '^# ended: normal end after frame 2$' "$dir/link.csv" || fail "the trace at a former link is not whole"
+[ "$(head -c 4 "$dir/old.png" | od -An -tx1 | tr -d ' ')" = 89504e47 ] || fail "the new screenshot did not replace the older"
+leftovers=$(find "$dir" -name '.*.part-*' | head -n 3)
+[ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
 
 # No keys: the three-minute limit of emulated time ends a headless run.
 run --trace="$dir/limit.csv" >/dev/null; rc=$?
 [ "$rc" -eq 0 ] || fail "time-limit run exit code $rc"
-frames=$(tail -n 1 "$dir/limit.csv" | cut -d, -f1)
+frames=$(grep -v '^#' "$dir/limit.csv" | tail -n 1 | cut -d, -f1)
 [ "$frames" -gt 9000 ] && [ "$frames" -lt 9300 ] || fail "the limit ended the run after $frames frames"
 
 # Standard input an open pipe with nothing in it (as under "sleep 20 |"): the
@@ -158,7 +187,7 @@ mkfifo "$dir/in"
 exec 7<>"$dir/in"
 timeout 20 "$bin" --display=headless --keys=40:STOP --trace="$dir/pipe.csv" <"$dir/in" >/dev/null; rc=$?
 [ "$rc" -eq 0 ] || fail "an open empty pipe on standard input: exit code $rc"
-[ "$(tail -n 1 "$dir/pipe.csv" | cut -d, -f1)" = 40 ] || fail "an open empty pipe: the run did not reach frame 40"
+[ "$(grep -v '^#' "$dir/pipe.csv" | tail -n 1 | cut -d, -f1)" = 40 ] || fail "an open empty pipe: the run did not reach frame 40"
 printf 'x' >&7
 timeout 20 "$bin" --display=headless --trace="$dir/pipe.csv" <"$dir/in" >/dev/null; rc=$?
 [ "$rc" -eq 0 ] && ! grep -Evq '^(#|place,|colour,)' "$dir/pipe.csv" ||

@@ -119,6 +119,8 @@ for signal in INT:130 TERM:143 HUP:129 QUIT:131; do
   kill -"${signal%:*}" "$program_pid"
   finish "${signal#*:}"
   [ "$(grep -c '^colour,' "$work/sig.csv" 2>/dev/null)" = 8 ] || fail "SIG${signal%:*}: the trace was not finished"
+  tail -n 1 "$work/sig.csv" | grep -q "^# ended: SIG${signal%:*} after frame [0-9]*$" ||
+    fail "SIG${signal%:*}: the trace's last line is $(tail -n 1 "$work/sig.csv" | head -c 80)"
 done
 start --scale=1 --speed=0.001 --trace="$work/sig.csv" 8
 kill -TERM "$program_pid"

@@ -25,7 +25,7 @@ extern "C" {
 #include "host/record/frame_encoder.h"
 #include "host/record/frame_timing.h"
 #include "host/record/gif_encoder.h"
-#include "host/record/output_file.h"
+#include "host/io/output_file.h"
 #include "host/record/progress.h"
 #include "host/record/recorder.h"
 #include "machine/machine.h"

@@ -6,9 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "host/cli/options.h"
 #include "host/headless/headless.h"
+#include "host/io/output_file.h"
 #include "host/io/termination_signals.h"
 #include "machine/machine.h"
 
@@ -66,6 +76,39 @@ TEST(TerminationSignals, AnInheritedMaskDoesNotKeepThemAway) {
         host::cancelSignalGrace();
     }
     sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
+// A program that does not end when asked: the second signal ends the
+// process from the handler, and the files not yet complete go with it, the
+// older file at the target untouched.
+TEST(TerminationSignals, ASecondSignalEndsAtOnceAndLeavesNoTemporaryFile) {
+    char folder[] = "/tmp/crawlers-signal-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string target = std::string(folder) + "/t.csv";
+    { std::ofstream(target) << "old\n"; }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        host::TerminationSignals signals;
+        host::OutputFile file;
+        std::string error;
+        if (!file.open(target, error)) ::_exit(1);
+        std::fputs("half a trace", file.stream());
+        ::raise(SIGTERM);
+        ::raise(SIGTERM);
+        ::_exit(2);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"t.csv"});
+    std::string kept;
+    std::getline(std::ifstream(target), kept);
+    EXPECT_EQ(kept, "old");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // A file written whole or not at all: the bytes go to a temporary file beside
 // the target (".NAME.part-XXXXXX") that is renamed over the target only when
-// everything was written; anything else removes it.
+// everything was written; anything else removes it, an end straight from a
+// signal handler included. A symbolic link at the target is replaced, not
+// followed.
 
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +43,7 @@ private:
     std::string path_;
     std::string temporaryPath_;
     std::FILE* stream_ = nullptr;
+    int pendingSlot_ = -1;  // where a signal handler finds the temporary file
 };
 
 }  // namespace host

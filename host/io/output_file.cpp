@@ -1,15 +1,49 @@
-#include "host/record/output_file.h"
+#include "host/io/output_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/io/termination_signals.h"
+
 namespace host {
 
 namespace {
+
+// The temporary files not yet renamed or removed, where a signal handler
+// can remove them without allocating: a few at a time (trace, screenshot,
+// recording).
+constexpr std::size_t PENDING_SLOTS = 8;
+constexpr std::size_t PENDING_PATH_BYTES = 4096;
+char pendingPaths[PENDING_SLOTS][PENDING_PATH_BYTES];
+std::atomic<bool> pendingUsed[PENDING_SLOTS];
+
+void removePendingFiles() {
+    for (std::size_t i = 0; i < PENDING_SLOTS; ++i) {
+        if (pendingUsed[i].exchange(false)) ::unlink(pendingPaths[i]);
+    }
+}
+
+int notePending(const std::string& path) {
+    if (path.size() >= PENDING_PATH_BYTES) return -1;
+    for (std::size_t i = 0; i < PENDING_SLOTS; ++i) {
+        if (pendingUsed[i].load()) continue;
+        std::memcpy(pendingPaths[i], path.c_str(), path.size() + 1);
+        pendingUsed[i].store(true);
+        addEmergencyStep(removePendingFiles);
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void forgetPending(int slot) {
+    if (slot >= 0) pendingUsed[slot].store(false);
+}
 
 // The mode a plain fopen would have given: mkstemp makes files only their
 // owner can read.
@@ -44,6 +78,7 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         return false;
     }
     temporaryPath_ = buffer.data();
+    pendingSlot_ = notePending(temporaryPath_);
     fchmod(fd, newFileMode());
     stream_ = fdopen(fd, "w+b");
     if (stream_ == nullptr) {
@@ -51,6 +86,7 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         ::close(fd);
         unlink(temporaryPath_.c_str());
         temporaryPath_.clear();
+        forgetPending(std::exchange(pendingSlot_, -1));
         return false;
     }
     return true;
@@ -86,6 +122,7 @@ bool OutputFile::commit(std::string& error) {
         return false;
     }
     temporaryPath_.clear();
+    forgetPending(std::exchange(pendingSlot_, -1));
     return true;
 }
 
@@ -98,6 +135,7 @@ void OutputFile::discard() {
         unlink(temporaryPath_.c_str());
         temporaryPath_.clear();
     }
+    forgetPending(std::exchange(pendingSlot_, -1));
 }
 
 }  // namespace host
