@@ -83,12 +83,6 @@ void plotTableCircle(std::uint8_t* centre, std::uint8_t code) {
     plotTable<radius>(centre, code, std::make_index_sequence<circleOffsets(radius).count>{});
 }
 
-using TableCircle = void (*)(std::uint8_t* centre, std::uint8_t code);
-constexpr TableCircle TABLE_CIRCLES[TABLE_RADIUS_MOST + 1] = {
-    plotTableCircle<0>, plotTableCircle<1>, plotTableCircle<2>,
-    plotTableCircle<3>, plotTableCircle<4>, plotTableCircle<5>,
-};
-
 }  // namespace
 
 void Graphics::initialise() {
@@ -189,8 +183,17 @@ void Graphics::circle(int cx, int cy, int radius, int colour) {
     if (!inside || radius < 0 || radius > TABLE_RADIUS_MOST) return circleClipped(cx, cy, radius, colour);
     // The common case: the whole outline inside the window, from its table.
     std::uint8_t* centre = pages_[drawingPage_].data() + static_cast<std::ptrdiff_t>(cy) * VRAM_WIDTH + cx;
-    TABLE_CIRCLES[radius](centre, storedCode(colour));
-    noteDrawing(colour);
+    const std::uint8_t code = storedCode(colour);
+    switch (radius) {
+        case 0: plotTableCircle<0>(centre, code); break;
+        case 1: plotTableCircle<1>(centre, code); break;
+        case 2: plotTableCircle<2>(centre, code); break;
+        case 3: plotTableCircle<3>(centre, code); break;
+        case 4: plotTableCircle<4>(centre, code); break;
+        default: plotTableCircle<5>(centre, code); break;
+    }
+    static_assert(TABLE_RADIUS_MOST == 5, "one case per table");
+    noteDrawn(code);
 }
 
 void Graphics::circleClipped(int cx, int cy, int radius, int colour) {

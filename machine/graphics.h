@@ -146,8 +146,9 @@ private:
     void plot(Page& p, int x, int y, std::uint8_t code) {
         if (inWindow(x, y)) p[static_cast<std::size_t>(y) * VRAM_WIDTH + x] = code;
     }
-    void noteDrawing(int colour) {
-        if (storedCode(colour) != 0) drawnSinceClear_ = true;
+    void noteDrawing(int colour) { noteDrawn(storedCode(colour)); }
+    void noteDrawn(std::uint8_t code) {
+        if (code != 0) drawnSinceClear_ = true;
         touch();
     }
 
