@@ -24,16 +24,6 @@ PictureLayout largestOfShape(int outputWidth, int outputHeight, int shapeWidth, 
     return centred(outputWidth, outputHeight, std::max(width, 1), std::max(height, 1));
 }
 
-// Output pixel i of n samples the source pixel under its centre.
-std::vector<int> nearestMap(int outputSize, int sourceSize) {
-    std::vector<int> map(static_cast<std::size_t>(std::max(outputSize, 0)));
-    for (int i = 0; i < outputSize; ++i) {
-        const auto source = (static_cast<std::int64_t>(2 * i + 1) * sourceSize) / (2 * static_cast<std::int64_t>(outputSize));
-        map[i] = static_cast<int>(std::min<std::int64_t>(source, sourceSize - 1));
-    }
-    return map;
-}
-
 // For each source pixel, the first output pixel at or past it; the output
 // size closes the list.
 std::vector<int> firstOutputs(const std::vector<int>& map, int sourceSize) {
@@ -44,6 +34,15 @@ std::vector<int> firstOutputs(const std::vector<int>& map, int sourceSize) {
 }
 
 }  // namespace
+
+std::vector<int> nearestMap(int outputSize, int sourceSize) {
+    std::vector<int> map(static_cast<std::size_t>(std::max(outputSize, 0)));
+    for (int i = 0; i < outputSize; ++i) {
+        const auto source = (static_cast<std::int64_t>(2 * i + 1) * sourceSize) / (2 * static_cast<std::int64_t>(outputSize));
+        map[i] = static_cast<int>(std::min<std::int64_t>(source, sourceSize - 1));
+    }
+    return map;
+}
 
 PictureLayout fitPictureInPixels(int outputWidth, int outputHeight, Aspect aspect) {
     if (aspect == Aspect::FourThree) return largestOfShape(outputWidth, outputHeight, PICTURE_WIDTH, FOUR_THREE_HEIGHT);

@@ -23,6 +23,10 @@ using PictureLayout = PixelRect;
 // largest 16:10 rectangle when not even one does. Centred either way.
 PictureLayout fitPictureInPixels(int outputWidth, int outputHeight, Aspect aspect);
 
+// Nearest neighbour along one axis: output pixel i of outputSize samples the
+// source pixel under its centre.
+std::vector<int> nearestMap(int outputSize, int sourceSize);
+
 class PictureScaler {
 public:
     // Prepares the maps for a picture of width x height.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "host/picture/picture_scaler.h"
 #include "host/record/frame_timing.h"
 #include "host/record/gif_encoder.h"
 #include "host/record/video_encoder.h"
@@ -23,16 +24,6 @@ constexpr FormatName FORMATS[] = {
     {".mp4", RecordFormat::Mp4},
     {".webp", RecordFormat::Webp},
 };
-
-// Output pixel i of n samples the source pixel under its centre.
-std::vector<int> nearestMap(int outputSize, int sourceSize) {
-    std::vector<int> map(static_cast<std::size_t>(outputSize));
-    for (int i = 0; i < outputSize; ++i) {
-        const auto source = (static_cast<std::int64_t>(2 * i + 1) * sourceSize) / (2 * static_cast<std::int64_t>(outputSize));
-        map[static_cast<std::size_t>(i)] = static_cast<int>(std::min<std::int64_t>(source, sourceSize - 1));
-    }
-    return map;
-}
 
 }  // namespace
 
@@ -65,7 +56,7 @@ RecordSize recordSize(const RecordSettings& settings) {
     // At 1 the picture's own pixels; from 2 on, rows of 2 and 3 (or more)
     // give the monitor's shape without losing a row.
     const bool stretch = settings.fourThree && !carriesAspect && scale >= 2;
-    return RecordSize{RECORD_FRAME_WIDTH * scale, stretch ? RECORD_FRAME_HEIGHT * scale * 6 / 5 : RECORD_FRAME_HEIGHT * scale};
+    return RecordSize{PICTURE_WIDTH * scale, (stretch ? FOUR_THREE_HEIGHT : PICTURE_HEIGHT) * scale};
 }
 
 std::unique_ptr<FrameEncoder> makeFrameEncoder(const RecordSettings& settings, OutputFile& file, std::string& error) {
@@ -82,14 +73,14 @@ std::unique_ptr<FrameEncoder> makeFrameEncoder(const RecordSettings& settings, O
 TimedEncoder::TimedEncoder(const RecordSettings& settings, FrameTimeline timeline)
     : size_(recordSize(settings)),
       timeline_(timeline),
-      sourceRows_(nearestMap(size_.height, RECORD_FRAME_HEIGHT)),
-      sourceColumns_(nearestMap(size_.width, RECORD_FRAME_WIDTH)) {}
+      sourceRows_(nearestMap(size_.height, PICTURE_HEIGHT)),
+      sourceColumns_(nearestMap(size_.width, PICTURE_WIDTH)) {}
 
 void TimedEncoder::scaleInto(const RecordFrame& frame, HeldPicture& picture) const {
     picture.palette.assign(frame.palette.begin(), frame.palette.end());
     const auto width = static_cast<std::size_t>(size_.width);
     picture.pixels.resize(width * static_cast<std::size_t>(size_.height));
-    if (size_.width == RECORD_FRAME_WIDTH && size_.height == RECORD_FRAME_HEIGHT) {
+    if (size_.width == PICTURE_WIDTH && size_.height == PICTURE_HEIGHT) {
         std::copy_n(frame.pixels.begin(), picture.pixels.size(), picture.pixels.begin());
         return;
     }
@@ -100,13 +91,13 @@ void TimedEncoder::scaleInto(const RecordFrame& frame, HeldPicture& picture) con
             continue;
         }
         const std::uint8_t* from =
-            frame.pixels.data() + static_cast<std::size_t>(sourceRows_[static_cast<std::size_t>(y)]) * RECORD_FRAME_WIDTH;
+            frame.pixels.data() + static_cast<std::size_t>(sourceRows_[static_cast<std::size_t>(y)]) * PICTURE_WIDTH;
         for (std::size_t x = 0; x < width; ++x) row[x] = from[sourceColumns_[x]];
     }
 }
 
 bool TimedEncoder::add(const RecordFrame& frame, std::string& error) {
-    if (frame.pixels.size() < static_cast<std::size_t>(RECORD_FRAME_WIDTH) * RECORD_FRAME_HEIGHT ||
+    if (frame.pixels.size() < static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT ||
         frame.palette.empty() || frame.palette.size() > 256) {
         error = "recording: malformed frame";
         return false;

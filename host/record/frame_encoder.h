@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/io/output_file.h"
+#include "host/picture/picture.h"
 
 namespace host {
 
@@ -23,8 +24,6 @@ std::optional<RecordFormat> recordFormatForPath(std::string_view path);
 // Whether every frame comes back out exactly as it went in.
 bool recordFormatIsLossless(RecordFormat format);
 
-inline constexpr int RECORD_FRAME_WIDTH = 640;
-inline constexpr int RECORD_FRAME_HEIGHT = 400;
 inline constexpr int RECORD_MAX_SCALE = 4;
 
 struct RecordSettings {
@@ -57,8 +56,8 @@ std::unique_ptr<FrameEncoder> makeFrameEncoder(const RecordSettings& settings, O
 // The size frames are written at: 640 N wide; 400 N tall, or 480 N for 4:3
 // in the formats that carry no aspect ratio (GIF, WebP) once N is 2 or more.
 struct RecordSize {
-    int width = RECORD_FRAME_WIDTH;
-    int height = RECORD_FRAME_HEIGHT;
+    int width = PICTURE_WIDTH;
+    int height = PICTURE_HEIGHT;
 };
 RecordSize recordSize(const RecordSettings& settings);
 

@@ -41,17 +41,29 @@ protected:
     bool encode(const HeldPicture& picture, std::int64_t durationTicks, std::string& error) override {
         if (!started_ && !start(picture, error)) return false;
         const bool samePalette = picture.palette == palette_;
+        // Indexes compare only when both pictures use the first palette.
+        const bool incremental = haveShown_ && samePalette && shownInFirstPalette_;
         PixelRect rect{0, 0, size_.width, size_.height};
-        if (haveShown_ && samePalette) {
+        if (incremental) {
             rect = changedRect(picture.pixels.data(), shown_.data(), size_.width, size_.height);
             // Nothing changed: one transparent pixel carries the delay.
             if (rect.width == 0) rect = PixelRect{0, 0, 1, 1};
         }
-        const bool transparent = haveShown_ && samePalette && transparentIndex_ >= 0;
+        const bool transparent = incremental && transparentIndex_ >= 0;
         std::int64_t delay = durationTicks;
         if (!writeImage(picture, rect, transparent, samePalette, std::min(delay, GIF_MAX_DELAY_CS), error)) return false;
-        shown_ = picture.pixels;
+        if (!haveShown_) {
+            shown_ = picture.pixels;
+        } else {
+            // Only the rectangle written changed what a viewer shows.
+            const auto width = static_cast<std::size_t>(size_.width);
+            for (int y = rect.y; y < rect.y + rect.height; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(rect.x);
+                std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(at), rect.width, shown_.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+        }
         haveShown_ = true;
+        shownInFirstPalette_ = samePalette;
         // Longer than a GIF delay holds (over ten minutes): more of the same.
         for (delay -= GIF_MAX_DELAY_CS; delay > 0; delay -= GIF_MAX_DELAY_CS) {
             if (!writeImage(picture, PixelRect{0, 0, 1, 1}, true, true, std::min(delay, GIF_MAX_DELAY_CS), error)) {
@@ -143,6 +155,7 @@ private:
     int transparentIndex_ = -1;
     bool started_ = false;
     bool haveShown_ = false;
+    bool shownInFirstPalette_ = false;
 };
 
 }  // namespace

@@ -37,7 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::int64_t MS = 1'000'000;
-constexpr std::size_t FRAME_PIXELS = static_cast<std::size_t>(host::RECORD_FRAME_WIDTH) * host::RECORD_FRAME_HEIGHT;
+constexpr std::size_t FRAME_PIXELS = static_cast<std::size_t>(host::PICTURE_WIDTH) * host::PICTURE_HEIGHT;
 
 // A folder of its own for each test, removed afterwards.
 class TempFolder {
@@ -136,7 +136,7 @@ TEST(RecordTiming, ShortFramesMergeAndTheLastOneLastsAtLeastTheMinimum) {
     }
 }
 
-TEST(RecordGif, PixelRectangleHoldsEveryChangeAndNothingMore) {
+TEST(RecordGif, ChangedRectangleHoldsEveryChangeAndNothingMore) {
     constexpr int W = 8, H = 6;
     struct Case {
         std::vector<std::pair<int, int>> changed;
@@ -371,6 +371,30 @@ DecodedWebp decodeWebp(const std::string& path) {
     }
     WebPAnimDecoderDelete(decoder);
     return out;
+}
+
+TEST(RecordGif, APaletteChangeIsShownAndTheFramesAfterItStillCompose) {
+    TempFolder folder;
+    const std::string path = folder.file("palette.gif");
+    host::OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.open(path, error));
+    auto encoder = host::makeFrameEncoder({host::RecordFormat::Gif, 1, true}, file, error);
+    ASSERT_TRUE(encoder);
+    const std::vector<std::uint32_t> swapped = {0xFFFF0000u, 0xFF000000u, 0xFF00FF00u, 0xFFFFFFFFu};
+    auto ones = flatFrame(1);
+    ASSERT_TRUE(encoder->add({ones, PALETTE, 0}, error));
+    ASSERT_TRUE(encoder->add({ones, swapped, 20 * MS}, error));
+    ones[1000] = 2;
+    ASSERT_TRUE(encoder->add({ones, PALETTE, 40 * MS}, error));
+    ASSERT_TRUE(encoder->finish(60 * MS, error));
+    encoder.reset();
+    ASSERT_TRUE(file.commit(error)) << error;
+    const DecodedGif gif = decodeGif(path);
+    ASSERT_EQ(gif.delays, (std::vector<int>{2, 2, 2}));
+    std::vector<std::uint32_t> expected(FRAME_PIXELS, PALETTE[1]);
+    expected[1000] = PALETTE[2];
+    EXPECT_TRUE(gif.last == expected);
 }
 
 TEST(RecordRun, GifOf200FramesLastsTheirTimeAndEndsOnTheScreenshot) {
