@@ -50,6 +50,32 @@ TEST(TerminalDetect, AnswersAreReadAndOtherBytesKept) {
     }
 }
 
+TEST(TerminalDetect, PixelSizesAreReadFromTheirAnswers) {
+    struct Case {
+        std::string bytes;
+        int cellWidth, cellHeight, windowWidth, windowHeight;
+        std::string other;
+    };
+    const Case cases[] = {
+        {"\x1b[6;13;6t\x1b[4;312;480t\x1b[?63;4c", 6, 13, 480, 312, ""},
+        {"\x1b[4;600;800t\x1b[?62c", 0, 0, 800, 600, ""},
+        // Another report, or one cut short, is no size.
+        {"\x1b[8;24;80t\x1b[?62c", 0, 0, 0, 0, "\x1b[8;24;80t"},
+        {"\x1b[6;13t\x1b[?62c", 0, 0, 0, 0, "\x1b[6;13t"},
+        {"x\x1b[6;20;10ty", 10, 20, 0, 0, "xy"},
+    };
+    for (const Case& c : cases) {
+        const host::TerminalAnswers a = host::parseTerminalAnswers(c.bytes);
+        EXPECT_EQ(a.cellWidth, c.cellWidth) << c.bytes.substr(1);
+        EXPECT_EQ(a.cellHeight, c.cellHeight) << c.bytes.substr(1);
+        EXPECT_EQ(a.windowWidth, c.windowWidth) << c.bytes.substr(1);
+        EXPECT_EQ(a.windowHeight, c.windowHeight) << c.bytes.substr(1);
+        EXPECT_EQ(a.other, c.other) << c.bytes.substr(1);
+    }
+    const std::string query(host::pixelSizeQuery());
+    EXPECT_EQ(query, "\x1b[16t\x1b[14t\x1b[c");
+}
+
 TEST(TerminalDetect, QueryAsksForGraphicsThenDeviceAttributes) {
     const std::string query(host::terminalQuery());
     EXPECT_EQ(query.find("\x1b_G"), 0u);

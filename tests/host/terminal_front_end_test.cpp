@@ -156,6 +156,32 @@ TEST(TerminalFrontEnd, AsksTheTerminalAndChoosesFromItsAnswer) {
     }
 }
 
+// Sixel is laid out in pixels: a kernel that gives none leaves the
+// terminal to say its cell size (or its window's), also after a resize.
+TEST(TerminalFrontEnd, SixelAsksThePixelSizeTheKernelDoesNotKnow) {
+#ifdef CRAWLERS_HAVE_SIXEL
+    const std::pair<std::string, host::TerminalSize> cases[] = {
+        {"\x1b[6;20;10t\x1b[4;999;999t\x1b[?63;4c", {100, 30, 1000, 600}},
+        {"\x1b[4;600;1000t\x1b[?63;4c", {100, 30, 1000, 600}},
+        {"\x1b[?63;4c", {100, 30, 0, 0}},
+    };
+    for (const auto& [answer, size] : cases) {
+        Fixture f(host::TerminalGraphics::Sixel);
+        f.pty.type(answer);
+        ASSERT_TRUE(f.open());
+        EXPECT_NE(f.pty.readUntil("\x1b[c").find(host::pixelSizeQuery()), std::string::npos);
+        EXPECT_EQ(f.terminal->sixelLayout(), host::fitSixel(size, host::Aspect::FourThree)) << answer.substr(1);
+        if (size.pixelWidth > 0) {
+            f.pty.resize(50, 20);
+            ::raise(SIGWINCH);
+            f.terminal->pump(f.machine);
+            EXPECT_EQ(f.terminal->sixelLayout(), host::fitSixel({50, 20, 500, 400}, host::Aspect::FourThree));
+        }
+        f.terminal->close(f.machine);
+    }
+#endif
+}
+
 TEST(TerminalFrontEnd, KeysGoDownAsPcKeysAndALoneEscapeAfterItsTimeout) {
     Fixture f;
     ASSERT_TRUE(f.open());
