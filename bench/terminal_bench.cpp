@@ -1,15 +1,28 @@
-// What one terminal frame costs to encode, and how many bytes it makes, for
-// a screen like the demo's: 8 crawlers of 44 circles on black.
+// What the terminal display costs: one frame's encoding, and the program
+// run at the normal pace in a 200 x 60 terminal with the picture sent at
+// most 60 times a second as the terminal front end sends it, in bytes a
+// second and the encoders' share of a core. "whole" sends every frame
+// whole, as before frames carried only what changed.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "app/driver.h"
+#include "host/cli/options.h"
+#include "host/headless/headless.h"
+#include "host/io/encoding.h"
+#include "host/picture/live_picture.h"
+#include "host/picture/picture.h"
 #include "host/terminal/render/braille.h"
 #include "host/terminal/render/kitty_graphics.h"
-#include "host/picture/picture.h"
 #include "host/terminal/render/sixel_graphics.h"
+#include "host/terminal/terminal.h"
+#include "machine/machine.h"
+#include "runtime/startup.h"
 
 namespace {
 
@@ -74,5 +87,89 @@ void sixelFrame(benchmark::State& bench) {
     bench.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(sixelFrame)->Unit(benchmark::kMillisecond);
+
+// The run: the program headless on its emulated clock at the normal pace;
+// at each frame that is due the picture goes through one encoder.
+enum class Mode { Braille, Kitty, Sixel };
+// Five seconds of the program's time.
+constexpr const char* RUN_KEYS = "@5:STOP";
+
+class StreamHost : public host::HeadlessFrontEnd {
+public:
+    StreamHost(const host::Options& options, Mode mode, bool whole)
+        : HeadlessFrontEnd(options), mode_(mode), whole_(whole),
+          argb_(static_cast<std::size_t>(host::PICTURE_WIDTH) * host::PICTURE_HEIGHT) {}
+
+    void frameStarting(machine::Machine& machine, std::int32_t frame) override {
+        HeadlessFrontEnd::frameStarting(machine, frame);
+        const std::int64_t now = machine.clock.emulatedNs();
+        if (now - lastFrameNs_ < host::TERMINAL_FRAME_INTERVAL_NS) return;
+        lastFrameNs_ = now;
+        const auto start = std::chrono::steady_clock::now();
+        std::string out;
+        switch (mode_) {
+            case Mode::Braille:
+                if (whole_) braille_.forget();
+                host::composeGraphics(machine, argb_);
+                out = braille_.frame(argb_, AREA, host::ColourDepth::TrueColour, {});
+                break;
+            case Mode::Kitty:
+                if (whole_) kitty_.forget();
+                live_.update(machine);
+                out = kitty_.frame(live_.argb(), AREA, live_.rowsComposed());
+                break;
+            case Mode::Sixel:
+                if (whole_) sixel_.forget();
+                live_.update(machine);
+                out = sixel_.frame(live_.argb(), SIXEL, live_.rowsComposed());
+                break;
+        }
+        encodeNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        bytes += out.size();
+        ++frames;
+    }
+
+    std::uint64_t bytes = 0;
+    std::int64_t encodeNs = 0;
+    int frames = 0;
+
+private:
+    // 200 x 60 cells; xterm's 6 x 13 pixels a cell for sixel.
+    static inline const host::CellArea AREA = host::fitPictureInCells({200, 60, 0, 0}, 4.0 / 3.0);
+    static inline const host::SixelLayout SIXEL = host::fitSixel({200, 60, 1200, 780}, host::Aspect::FourThree);
+    Mode mode_;
+    bool whole_;
+    std::vector<std::uint32_t> argb_;
+    std::int64_t lastFrameNs_ = -host::TERMINAL_FRAME_INTERVAL_NS;
+    host::BrailleEncoder braille_;
+    host::KittyEncoder kitty_;
+    host::SixelEncoder sixel_;
+    host::LivePicture live_;
+};
+
+void terminalStream(benchmark::State& bench, Mode mode, bool whole) {
+    const int crawlers = static_cast<int>(bench.range(0));
+    for (auto _ : bench) {
+        host::Options options;
+        options.keys = RUN_KEYS;
+        machine::Machine machine;
+        machine.setCommandTail(host::commandTailFromArguments({std::to_string(crawlers)}));
+        StreamHost terminal(options, mode, whole);
+        machine.attachHost(&terminal);
+        machine.clock.start(machine::Clock::Source::Emulated, 12LL * 3600 * 1'000'000'000, 0);
+        rt::startUp(machine, app::crawlersMain);
+        machine.attachHost(nullptr);
+        const double seconds = static_cast<double>(machine.clock.emulatedNs()) / 1e9;
+        bench.counters["KB_per_s"] = static_cast<double>(terminal.bytes) / 1000 / seconds;
+        bench.counters["frames_per_s"] = terminal.frames / seconds;
+        bench.counters["encode_core_%"] = 100.0 * static_cast<double>(terminal.encodeNs) / 1e9 / seconds;
+    }
+}
+BENCHMARK_CAPTURE(terminalStream, braille, Mode::Braille, false)->Arg(8)->Arg(727)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(terminalStream, braille_whole, Mode::Braille, true)->Arg(8)->Arg(727)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(terminalStream, kitty, Mode::Kitty, false)->Arg(8)->Arg(727)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(terminalStream, kitty_whole, Mode::Kitty, true)->Arg(8)->Arg(727)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(terminalStream, sixel, Mode::Sixel, false)->Arg(8)->Arg(727)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(terminalStream, sixel_whole, Mode::Sixel, true)->Arg(8)->Arg(727)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
