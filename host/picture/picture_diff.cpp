@@ -94,4 +94,62 @@ void PictureDiff::mergeTiles() {
     }
 }
 
+PixelRect changedWithin(std::span<const std::uint32_t> before, std::span<const std::uint32_t> after, const PixelRect& area) {
+    int left = area.x + area.width, right = area.x - 1, top = area.y + area.height, bottom = area.y - 1;
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * PICTURE_WIDTH;
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            if (before[row + x] == after[row + x]) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
+    if (right < left) return {};
+    return PixelRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+void copyRect(std::span<const std::uint32_t> from, std::span<std::uint32_t> to, const PixelRect& area) {
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * PICTURE_WIDTH + area.x;
+        std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(at), area.width, to.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+}
+
+namespace {
+
+PixelRect joined(const PixelRect& a, const PixelRect& b) {
+    const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const int right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
+    return PixelRect{left, top, right - left, bottom - top};
+}
+
+long long areaOf(const PixelRect& r) { return static_cast<long long>(r.width) * r.height; }
+
+long long overlapOf(const PixelRect& a, const PixelRect& b) {
+    const int width = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const int height = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return width > 0 && height > 0 ? static_cast<long long>(width) * height : 0;
+}
+
+}  // namespace
+
+void mergeNearbyRects(std::vector<PixelRect>& rects, int extraPixels) {
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < rects.size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const PixelRect both = joined(rects[i], rects[j]);
+                const long long apart = areaOf(rects[i]) + areaOf(rects[j]) - overlapOf(rects[i], rects[j]);
+                if (areaOf(both) - apart > extraPixels) continue;
+                rects[i] = both;
+                rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace host

@@ -75,3 +75,28 @@ TEST(PictureDiff, ComparesOnlyTheRowsThatMayDiffer) {
     rows[300] = 1;
     EXPECT_EQ(diff.update(picture, rows), (std::vector<PixelRect>{{48, 288, T, T}}));
 }
+
+TEST(PictureDiff, TheExactChangeInsideAnAreaAndNearbyPiecesJoined) {
+    std::vector<std::uint32_t> before(W * H, 0xFF000000u), after = before;
+    after[static_cast<std::size_t>(20) * W + 21] = 0xFFFF0000u;
+    after[static_cast<std::size_t>(25) * W + 18] = 0xFFFF0000u;
+    EXPECT_EQ(host::changedWithin(before, after, {16, 16, 16, 16}), (PixelRect{18, 20, 4, 6}));
+    EXPECT_EQ(host::changedWithin(before, after, {32, 16, 16, 16}), PixelRect{}) << "nothing changed there";
+    struct Case {
+        const char* name;
+        std::vector<PixelRect> rects;
+        std::vector<PixelRect> expected;
+    };
+    const Case cases[] = {
+        {"close: one", {{0, 0, 10, 10}, {12, 0, 10, 10}}, {{0, 0, 22, 10}}},
+        {"far apart: two", {{0, 0, 10, 10}, {300, 300, 10, 10}}, {{0, 0, 10, 10}, {300, 300, 10, 10}}},
+        {"mostly overlapping: one", {{0, 0, 40, 40}, {5, 5, 40, 40}}, {{0, 0, 45, 45}}},
+        {"corners overlapping: two", {{0, 0, 40, 40}, {20, 20, 40, 40}}, {{0, 0, 40, 40}, {20, 20, 40, 40}}},
+        {"a chain: one", {{0, 0, 8, 8}, {10, 0, 8, 8}, {20, 0, 8, 8}}, {{0, 0, 28, 8}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<PixelRect> rects = c.rects;
+        host::mergeNearbyRects(rects, 100);
+        EXPECT_EQ(rects, c.expected) << c.name;
+    }
+}

@@ -143,7 +143,7 @@ struct KittyModel {
                 sawEdit = true;
                 ASSERT_TRUE(placed.count(id)) << "edits the image shown";
                 EXPECT_EQ(key(control, "r"), 1);
-                EXPECT_EQ(key(control, "X"), 1) << "replaces, no blending";
+                EXPECT_EQ(key(control, "f"), 24) << "opaque pixels: they replace, nothing blends";
                 const int x = key(control, "x"), y = key(control, "y"), w = key(control, "s"), h = key(control, "v");
                 const auto rgb = inflate(payload, static_cast<std::size_t>(w) * h * 3);
                 for (int r = 0; r < h; ++r) {

@@ -42,6 +42,13 @@ void KittyEncoder::forget() {
 
 namespace {
 
+// Each edit costs its command besides its pixels: two edits whose joint
+// rectangle holds no more than this many pixels besides theirs go as one.
+constexpr int KITTY_MERGE_PIXELS = 1024;
+// Measured at 727 crawlers (bench/terminal_bench.cpp): level 1 sends a
+// quarter more than 4, level 6 hardly less at three times the time.
+constexpr int KITTY_DEFLATE_LEVEL = 4;
+
 void appendDelete(std::string& out, int id) { escape::appendKittyCommand(out, "a=d,d=I,q=2,i=" + std::to_string(id), {}); }
 
 }  // namespace
@@ -66,10 +73,15 @@ void KittyEncoder::appendChunks(std::string& out, const std::string& control, st
     argbToRgb(rectPixels_, rgb_);
     uLongf packedSize = compressBound(static_cast<uLong>(rgb_.size()));
     packed_.resize(packedSize);
-    // Level 1: the picture is mostly black, and speed matters more than bytes.
-    if (compress2(packed_.data(), &packedSize, rgb_.data(), static_cast<uLong>(rgb_.size()), 1) != Z_OK) return;
+    if (compress2(packed_.data(), &packedSize, rgb_.data(), static_cast<uLong>(rgb_.size()), KITTY_DEFLATE_LEVEL) != Z_OK) {
+        return;
+    }
     packed_.resize(packedSize);
     const std::string payload = base64Encode(packed_);
+    if (payload.size() <= KITTY_CHUNK_BYTES) {
+        escape::appendKittyCommand(out, control, payload);  // one chunk: m=0 is the default
+        return;
+    }
     for (std::size_t at = 0;; at += KITTY_CHUNK_BYTES) {
         const bool last = at + KITTY_CHUNK_BYTES >= payload.size();
         const std::string_view chunk = std::string_view(payload).substr(at, KITTY_CHUNK_BYTES);
@@ -92,9 +104,10 @@ void KittyEncoder::appendWhole(std::string& out, std::span<const std::uint32_t> 
 }
 
 void KittyEncoder::appendRect(std::string& out, std::span<const std::uint32_t> argb, const PixelRect& rect) {
-    // Edits the image's own (first) frame in place, replacing its pixels.
+    // Edits the image's own (first) frame in place; opaque pixels replace
+    // what was there.
     appendChunks(out,
-                 "a=f,r=1,X=1,f=24,o=z,q=2,i=" + std::to_string(KITTY_IMAGE_IDS[shown_]) + ",x=" + std::to_string(rect.x) +
+                 "a=f,r=1,f=24,o=z,q=2,i=" + std::to_string(KITTY_IMAGE_IDS[shown_]) + ",x=" + std::to_string(rect.x) +
                      ",y=" + std::to_string(rect.y) + ",s=" + std::to_string(rect.width) + ",v=" +
                      std::to_string(rect.height),
                  argb, rect);
@@ -111,12 +124,23 @@ std::string KittyEncoder::frame(std::span<const std::uint32_t> argb, const CellA
     const std::vector<PixelRect>& changed = diff_.update(argb, rowsThatMayDiffer);
     if (whole_ || shown_ < 0) {
         appendWhole(out, argb);
+        sent_.assign(argb.begin(), argb.begin() + static_cast<std::ptrdiff_t>(PICTURE_WIDTH) * PICTURE_HEIGHT);
         whole_ = false;
         return out;
     }
     if (changed.empty()) return out;
+    rects_.clear();
+    for (const PixelRect& rect : changed) {
+        const PixelRect exact = changedWithin(sent_, argb, rect);
+        if (exact.width > 0) rects_.push_back(exact);
+    }
+    mergeNearbyRects(rects_, KITTY_MERGE_PIXELS);
+    if (rects_.empty()) return out;
     out += escape::SYNC_BEGIN;
-    for (const PixelRect& rect : changed) appendRect(out, argb, rect);
+    for (const PixelRect& rect : rects_) {
+        appendRect(out, argb, rect);
+        copyRect(argb, sent_, rect);
+    }
     out += escape::SYNC_END;
     return out;
 }

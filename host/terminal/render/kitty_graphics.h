@@ -43,6 +43,8 @@ private:
                       const PixelRect& rect);
 
     PictureDiff diff_;
+    std::vector<std::uint32_t> sent_;  // the picture as the terminal has it
+    std::vector<PixelRect> rects_;
     CellArea area_;
     int shown_ = -1;  // index into KITTY_IMAGE_IDS
     bool whole_ = true;

@@ -96,6 +96,14 @@ std::string encodeSixelFrame(const IndexedPicture&, int, int, int, int) { return
 
 #endif
 
+namespace {
+
+// Blocks of changed cells whose joint block holds at most this many cells
+// besides theirs go as one image.
+constexpr int SIXEL_MERGE_CELLS = 8;
+
+}  // namespace
+
 SixelLayout fitSixel(const TerminalSize& size, Aspect aspect) {
     SixelLayout layout;
     if (size.columns <= 0 || size.rows <= 0 || size.pixelWidth <= 0 || size.pixelHeight <= 0) {
@@ -169,7 +177,9 @@ std::string SixelEncoder::frame(std::span<const std::uint32_t> argb, const Sixel
         }
     }
     // Runs of changed cells in a row, grown downwards while the rows below
-    // hold the same run; each is one image.
+    // hold the same run; then blocks near each other joined, as each image
+    // costs its header and palette.
+    blocks_.clear();
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns;) {
             std::uint8_t* flags = dirty_.data() + static_cast<std::ptrdiff_t>(r) * columns;
@@ -189,9 +199,11 @@ std::string SixelEncoder::frame(std::span<const std::uint32_t> argb, const Sixel
                 std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(end) * columns + first, c - first, std::uint8_t{0});
                 ++end;
             }
-            appendCells(out, first, r, c, end);
+            blocks_.push_back(PixelRect{first, r, c - first, end - r});
         }
     }
+    mergeNearbyRects(blocks_, SIXEL_MERGE_CELLS);
+    for (const PixelRect& block : blocks_) appendCells(out, block.x, block.y, block.x + block.width, block.y + block.height);
     return out;
 }
 

@@ -73,6 +73,7 @@ private:
     std::vector<std::uint32_t> scaled_;  // layout_.width x layout_.height
     std::vector<std::uint8_t> dirty_;    // one flag a cell of the picture
     std::vector<std::uint32_t> block_;
+    std::vector<PixelRect> blocks_;  // in cells
 };
 
 }  // namespace host
