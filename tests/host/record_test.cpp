@@ -401,13 +401,14 @@ TEST(RecordRun, GifOf200FramesLastsTheirTimeAndEndsOnTheScreenshot) {
     TempFolder folder;
     const std::string path = folder.file("run.gif");
     const RecordedRun run = recordRun(path, {host::RecordFormat::Gif, 1, true}, "200:STOP");
-    EXPECT_NEAR(run.framesNs / 1e9, 3.92, 0.05);
+    // 200 frames of 8 crawlers on the program's clock: 3.92 s.
+    EXPECT_NEAR(run.framesNs / 1e9, 3.92, 0.01);
     const DecodedGif gif = decodeGif(path);
     EXPECT_EQ(gif.width, 640);
     EXPECT_EQ(gif.height, 400);
     int totalCs = 0;
     for (int d : gif.delays) totalCs += d;
-    EXPECT_NEAR(totalCs * 10e6, static_cast<double>(run.framesNs), 10e6);
+    EXPECT_NEAR(totalCs * 10e6, static_cast<double>(run.framesNs), 5e6);
     EXPECT_GT(gif.delays.size(), 190u);
     EXPECT_LE(gif.delays.size(), 200u);
     EXPECT_TRUE(gif.last == run.lastPicture);
@@ -420,7 +421,7 @@ TEST(RecordRun, WebpOf200FramesLastsTheirTimeAndEndsOnTheScreenshot) {
     const RecordedRun run = recordRun(path, {host::RecordFormat::Webp, 1, true}, "200:STOP");
     const DecodedWebp webp = decodeWebp(path);
     EXPECT_EQ(webp.frames, 200);
-    EXPECT_NEAR(webp.endMs * 1e6, static_cast<double>(run.framesNs), 1e6);
+    EXPECT_NEAR(webp.endMs * 1e6, static_cast<double>(run.framesNs), 0.5e6);
     EXPECT_TRUE(webp.last == run.lastPicture);
 }
 
