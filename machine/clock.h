@@ -24,6 +24,8 @@ public:
     enum class Source { Emulated, Wall };
 
     Source source() const { return source_; }
+    // The time of day the clock started at, nanoseconds since midnight.
+    std::int64_t startOfDayNs() const { return startOfDayNs_; }
     // Start the day at startOfDayNs (nanoseconds since midnight). For the wall
     // source the host's monotonic reading at this moment is the origin.
     void start(Source source, std::int64_t startOfDayNs, std::int64_t hostMonotonicNs = 0);

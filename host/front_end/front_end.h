@@ -34,6 +34,9 @@ public:
     virtual void close(machine::Machine& machine) = 0;
     // Wall clock (window, terminal) or emulated time (headless).
     virtual bool usesWallClock() const = 0;
+    // Why the front end itself ended the run, for the trace's last line;
+    // empty when it did not.
+    virtual std::string endReason() const { return {}; }
 
     void consoleOutput(std::span<const std::uint8_t> bytes) override { console_.write(bytes); }
     machine::InputRead readStandardInput(std::uint8_t& byte) override { return input_.readByte(byte); }

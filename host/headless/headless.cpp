@@ -1,5 +1,7 @@
 #include "host/headless/headless.h"
 
+#include <cstdio>
+
 #include "machine/machine.h"
 
 namespace host {
@@ -15,13 +17,38 @@ void HeadlessFrontEnd::close(machine::Machine& machine) {
     console_.flush();
 }
 
-void HeadlessFrontEnd::pump(machine::Machine& machine) { pumpCommon(machine); }
+void HeadlessFrontEnd::endForWantOfKeys(machine::Machine& machine, const char* why) {
+    if (endReason_.empty()) {
+        std::fprintf(stderr, "crawlers: %s and no scripted key is left to come: the run ends\n", why);
+        endReason_ = std::string(why) + " with no key to come";
+    }
+    machine.requestQuit();
+}
+
+// The time limit compares against a clock that wraps at midnight, as on the
+// original: a run that reaches midnight is past the limit's reach, and with
+// no scripted key to come it would run (and trace) for ever. The last key
+// is given time to be taken first.
+void HeadlessFrontEnd::pump(machine::Machine& machine) {
+    pumpCommon(machine);
+    const std::int64_t now = machine.clock.emulatedNs();
+    if (keyScript_.keysRemain()) {
+        lastKeyNs_ = now;
+        return;
+    }
+    if (machine.clock.startOfDayNs() + now >= machine::NS_PER_DAY && now - lastKeyNs_ >= KEY_TAKEN_WITHIN_NS) {
+        endForWantOfKeys(machine, "the run passed midnight, where the time limit cannot end it,");
+    }
+}
 
 // No one can type into a headless run: only the script's keys at later
 // emulated times can still come (the waiting program moves no frames on).
 bool HeadlessFrontEnd::waitForInput(machine::Machine& machine, std::int64_t) {
     const bool delivered = pumpCommon(machine);
-    return !machine.quitRequested() && (delivered || keyScript_.timeKeysRemain());
+    if (machine.quitRequested()) return false;
+    if (delivered || keyScript_.timeKeysRemain()) return true;
+    endForWantOfKeys(machine, "the program waits for a key");
+    return false;
 }
 
 }  // namespace host

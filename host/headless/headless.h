@@ -10,6 +10,9 @@ namespace host {
 
 // No picture at all: the machine's VRAM and text cells are there for tests
 // and screenshots; time is emulated and nothing ever sleeps.
+// Far more than the program needs to take a key (a frame is about 20 ms).
+inline constexpr std::int64_t KEY_TAKEN_WITHIN_NS = 1'000'000'000;
+
 class HeadlessFrontEnd : public FrontEnd {
 public:
     using FrontEnd::FrontEnd;
@@ -18,6 +21,14 @@ public:
     bool usesWallClock() const override { return false; }
     void pump(machine::Machine& machine) override;
     bool waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) override;
+    std::string endReason() const override { return endReason_; }
+
+private:
+    // Ends a run that nothing could end any more, saying why on stderr.
+    void endForWantOfKeys(machine::Machine& machine, const char* why);
+
+    std::string endReason_;
+    std::int64_t lastKeyNs_ = 0;  // emulated time when a scripted key last went down, about
 };
 
 }  // namespace host

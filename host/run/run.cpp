@@ -50,7 +50,7 @@ std::unique_ptr<FrontEnd> makeFrontEnd(const Options& options) {
 }
 
 // For the trace's last line.
-std::string howTheRunEnded(const rt::RunResult& result) {
+std::string howTheRunEnded(const rt::RunResult& result, const FrontEnd& frontEnd) {
     switch (terminationSignal()) {
         case 0: break;
         case SIGINT: return "SIGINT";
@@ -59,7 +59,10 @@ std::string howTheRunEnded(const rt::RunResult& result) {
         case SIGQUIT: return "SIGQUIT";
         default: return "signal " + std::to_string(terminationSignal());
     }
-    if (result.runtimeErrorCode == 0) return "normal end";
+    if (result.runtimeErrorCode == 0) {
+        const std::string reason = frontEnd.endReason();
+        return reason.empty() ? "normal end" : reason;
+    }
     char code[16];
     std::snprintf(code, sizeof code, result.runtimeErrorCode < 256 ? "%u" : "0x%04X",
                   static_cast<unsigned>(result.runtimeErrorCode));
@@ -165,7 +168,7 @@ int runMain(const std::vector<std::string>& arguments) {
     machine.attachHost(nullptr);
     cancelSignalGrace();
     // A trace, screenshot or recording that did not land must not look like success.
-    if (std::string traceError; !trace.finish(howTheRunEnded(result), traceError)) {
+    if (std::string traceError; !trace.finish(howTheRunEnded(result, *frontEnd), traceError)) {
         std::fprintf(stderr, "crawlers: %s\n", traceError.c_str());
         return 1;
     }

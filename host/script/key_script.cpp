@@ -130,6 +130,7 @@ std::optional<KeyScript> KeyScript::parse(std::string_view spec, std::string& er
         }
     }
     script.pressed_.assign(script.keys_.size(), false);
+    script.unpressed_ = script.keys_.size();
     script.findNextTimeKey();
     return script;
 }
@@ -140,6 +141,7 @@ std::vector<machine::KeyPress> KeyScript::takeDue(bool atFrame, std::int64_t upT
     for (std::size_t i = 0; i < keys_.size(); ++i) {
         if (!pressed_[i] && keys_[i].atFrame == atFrame && keys_[i].at <= upTo) {
             pressed_[i] = true;
+            --unpressed_;
             due.push_back(&keys_[i]);
         }
     }
@@ -175,5 +177,7 @@ bool KeyScript::deliverDue(machine::Machine& machine, std::int64_t emulatedNs) {
 }
 
 bool KeyScript::timeKeysRemain() const { return nextTimeKeyNs_ != NO_TIME_KEY; }
+
+bool KeyScript::keysRemain() const { return unpressed_ != 0; }
 
 }  // namespace host

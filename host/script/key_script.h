@@ -57,6 +57,8 @@ public:
     // Whether a key at an emulated time is still to come (frame keys cannot
     // come while the program waits between two statements).
     bool timeKeysRemain() const;
+    // Whether any key, at a frame or a time, is still to come.
+    bool keysRemain() const;
 
 private:
     std::vector<machine::KeyPress> takeDue(bool atFrame, std::int64_t upTo);
@@ -66,6 +68,7 @@ private:
 
     std::vector<ScriptedKey> keys_;
     std::vector<bool> pressed_;
+    std::size_t unpressed_ = 0;
     // The earliest moment of a time key not yet pressed, or NO_TIME_KEY.
     std::int64_t nextTimeKeyNs_ = NO_TIME_KEY;
 };

@@ -106,7 +106,7 @@ done
 
 # Started with a standard descriptor closed, the trace does not take its
 # number: the report, a message or the input do not meet the trace.
-"$bin" --display=headless --trace="$dir/fd1.csv" 728 </dev/null >&-
+"$bin" --display=headless --trace="$dir/fd1.csv" 728 </dev/null >&- 2>/dev/null
 grep -q 'ERR=' "$dir/fd1.csv" && fail "standard output closed: the report landed in the trace"
 for closing in "2>&-" "<&- >&- 2>&-"; do
   eval '"$bin" --display=headless --trace="$dir/fd2.csv" --screenshot="$dir/missing/x.png" </dev/null' "$closing"; rc=$?
@@ -153,7 +153,7 @@ done
 # no temporary file stays behind.
 run --keys=5:STOP --trace="$dir/whole.csv" >/dev/null
 [ "$(tail -n 1 "$dir/whole.csv")" = "# ended: normal end after frame 5" ] || fail "normal end: $(tail -n 1 "$dir/whole.csv")"
-run --trace="$dir/whole.csv" 728 >/dev/null
+run --trace="$dir/whole.csv" 728 >/dev/null 2>&1
 [ "$(tail -n 1 "$dir/whole.csv")" = "# ended: run-time error 9 after frame 0" ] || fail "error end: $(tail -n 1 "$dir/whole.csv")"
 echo old >"$dir/old.csv"
 echo old >"$dir/old.png"
@@ -171,6 +171,30 @@ grep -q '^# ended: normal end after frame 2$' "$dir/link.csv" || fail "the trace
 [ "$(head -c 4 "$dir/old.png" | od -An -tx1 | tr -d ' ')" = 89504e47 ] || fail "the new screenshot did not replace the older"
 leftovers=$(find "$dir" -name '.*.part-*' | head -n 3)
 [ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
+
+# Started in the last three minutes before midnight the time limit cannot
+# fire (its clock wraps, as on the original): with no scripted key to come
+# the run ends in order once past midnight and says why; with a key still
+# to come it runs on to the key. A pause with no key to come ends the same
+# way. (timeout only keeps a run that never ends from hanging the test.)
+while IFS='|' read -r args expected; do
+  # shellcheck disable=SC2086
+  timeout 60 "$bin" --display=headless $args 8 </dev/null >/dev/null 2>"$dir/err"; rc=$?
+  [ "$rc" -eq 0 ] || fail "$args: exit code $rc"
+  if [ -n "$expected" ]; then
+    grep -q "$expected" "$dir/err" || fail "$args: stderr does not say '$expected': $(cat "$dir/err")"
+  else
+    [ -s "$dir/err" ] && fail "$args: $(cat "$dir/err")"
+  fi
+done <<'CASES'
+--clock=23:58:00|passed midnight
+--clock=23:57:30.50|passed midnight
+--clock=23:58:00 --keys=@200:a|
+--clock=23:58:00 --keys=12000:STOP|
+--keys=3:CTRL+S|waits for a key
+CASES
+run --clock=23:59:00 --trace="$dir/midnight.csv" >/dev/null 2>&1
+tail -n 1 "$dir/midnight.csv" | grep -q '^# ended: the run passed midnight' || fail "midnight: $(tail -n 1 "$dir/midnight.csv")"
 
 # No keys: the three-minute limit of emulated time ends a headless run.
 run --trace="$dir/limit.csv" >/dev/null; rc=$?
