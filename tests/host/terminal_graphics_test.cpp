@@ -176,13 +176,13 @@ TEST(KittyFrame, ANewPictureIsPlacedWholeBeforeTheOldGoesThenOnlyChangesAreEdite
     const int firstId = encoder.imageId();
 
     EXPECT_EQ(encoder.frame(picture, host::CellArea{3, 2, 60, 22}), "") << "nothing changed";
-    // Changes in two corners: two small edits, one synchronised update.
+    // Changes in two corners: two small edits of a pixel each.
     picture[5 * 640 + 5] = 0xFFFF0000u;
     picture[390 * 640 + 630] = 0xFF00FF00u;
     const std::string edit = encoder.frame(picture, host::CellArea{3, 2, 60, 22});
-    EXPECT_EQ(edit.rfind("\x1b[?2026h", 0), 0u);
-    EXPECT_EQ(edit.substr(edit.size() - 8), "\x1b[?2026l");
-    EXPECT_LT(edit.size(), 600u);
+    EXPECT_EQ(kittyChunks(edit).size(), 2u);
+    EXPECT_NE(edit.find("x=5,y=5,s=1,v=1"), std::string::npos) << edit;
+    EXPECT_LT(edit.size(), 200u);
     kitty.play(edit);
     EXPECT_TRUE(kitty.sawEdit);
     EXPECT_EQ(kitty.placed.at(firstId), picture);

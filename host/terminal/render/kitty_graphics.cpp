@@ -136,12 +136,10 @@ std::string KittyEncoder::frame(std::span<const std::uint32_t> argb, const CellA
     }
     mergeNearbyRects(rects_, KITTY_MERGE_PIXELS);
     if (rects_.empty()) return out;
-    out += escape::SYNC_BEGIN;
     for (const PixelRect& rect : rects_) {
         appendRect(out, argb, rect);
         copyRect(argb, sent_, rect);
     }
-    out += escape::SYNC_END;
     return out;
 }
 

@@ -3,7 +3,9 @@
 // as 24-bit RGB, deflated, in base64 chunks. A whole picture goes under a
 // new image id, placed before the old image is deleted, so the terminal
 // never shows a half-received one; after that only the changed rectangles
-// are edited into the shown image, in one synchronised update.
+// are edited into the shown image, each applied whole when its last chunk
+// is in. (Not inside a synchronised update: kitty 0.26 misreads graphics
+// commands held back in it, "Unrecognized APC code".)
 
 #include <cstdint>
 #include <span>
