@@ -89,4 +89,26 @@ private:
     static void beforeClear(void* self);
 };
 
+// The front ends a build has: the native program's, the node build's, the
+// page's.
+struct FrontEndChoice {
+    // Why this build cannot do what the options ask (a display it lacks, a
+    // file it cannot write), or empty. Said as a command-line error.
+    std::string (*refuse)(const Options& options) = nullptr;
+    // The front end the options ask for, fed to `recorder` when there is
+    // one, opened; nullptr with the reason in `error` when none could be.
+    std::unique_ptr<FrontEnd> (*open)(const Options& options, Recorder* recorder, machine::Machine& machine,
+                                      std::string& error) = nullptr;
+};
+
+// FrontEndChoice::open for a build with one kind of front end.
+template <class Kind>
+std::unique_ptr<FrontEnd> openFrontEndOf(const Options& options, Recorder* recorder, machine::Machine& machine,
+                                         std::string& error) {
+    auto frontEnd = std::make_unique<Kind>(options);
+    if (recorder) frontEnd->setRecorder(recorder);
+    if (!frontEnd->open(machine, error)) return nullptr;
+    return frontEnd;
+}
+
 }  // namespace host

@@ -5,9 +5,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+// Emscripten's descriptors 0 to 2 cannot be asked what they are (fstat
+// fails on them); under node the process's own can. A page has only the
+// console.
+EM_JS(int, crawlersIsRedirected, (int fd), {
+    if (typeof process === 'undefined' || !process.versions || !process.versions.node) return 0;
+    try {
+        const what = require('fs').fstatSync(fd);
+        return what.isFile() || what.isFIFO() || what.isSocket() ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
+});
+#endif
+
 namespace host {
 
 machine::DeviceInfo describeDescriptor(int fd) {
+#if defined(__EMSCRIPTEN__)
+    if (fd <= 2) return crawlersIsRedirected(fd) ? machine::DeviceInfo{false, false, false} : machine::DeviceInfo{};
+#endif
     struct stat st {};
     if (fstat(fd, &st) != 0) return machine::DeviceInfo{};
     if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {

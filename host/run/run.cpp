@@ -8,22 +8,17 @@
 #include <memory>
 #include <optional>
 
-#include <unistd.h>
-
 #include "app/driver.h"
 #include "host/io/encoding.h"
 #include "host/io/termination_signals.h"
 #include "host/cli/help.h"
 #include "host/front_end/front_end.h"
-#include "host/headless/headless.h"
 #include "host/script/key_script.h"
 #include "host/cli/options.h"
-#include "host/terminal/terminal.h"
 #include "host/record/frame_encoder.h"
 #include "host/record/recorder.h"
 #include "host/script/screenshot.h"
 #include "host/script/trace.h"
-#include "host/window/window.h"
 #include "machine/machine.h"
 #include "runtime/startup.h"
 
@@ -40,13 +35,9 @@ std::int64_t localTimeOfDayNs() {
 
 namespace {
 
-std::unique_ptr<FrontEnd> makeFrontEnd(const Options& options) {
-    switch (options.display) {
-        case DisplayKind::Auto:
-        case DisplayKind::Window: return makeWindowFrontEnd(options);
-        case DisplayKind::Terminal: return std::make_unique<TerminalFrontEnd>(options);
-        default: return std::make_unique<HeadlessFrontEnd>(options);
-    }
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "crawlers: %s\nTry 'crawlers --help' for more information.\n", message.c_str());
+    return 2;
 }
 
 // For the trace's last line.
@@ -71,21 +62,15 @@ std::string howTheRunEnded(const rt::RunResult& result, const FrontEnd& frontEnd
 
 }  // namespace
 
-int runMain(const std::vector<std::string>& arguments) {
+int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& frontEnds) {
     std::setlocale(LC_ALL, "");
     // A reader that goes away must not kill the program: it still ends in order.
     std::signal(SIGPIPE, SIG_IGN);
 
     const ParseResult parsed = parseOptions(arguments);
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "crawlers: %s\nTry 'crawlers --help' for more information.\n", parsed.error.c_str());
-        return 2;
-    }
+    if (!parsed.error.empty()) return usageError(parsed.error);
     const Options& options = parsed.options;
-    if (std::string keysError; !KeyScript::parse(options.keys, keysError)) {
-        std::fprintf(stderr, "crawlers: %s\nTry 'crawlers --help' for more information.\n", keysError.c_str());
-        return 2;
-    }
+    if (std::string keysError; !KeyScript::parse(options.keys, keysError)) return usageError(keysError);
     if (options.help) {
         std::fputs(helpText().c_str(), stdout);
         return 0;
@@ -93,6 +78,10 @@ int runMain(const std::vector<std::string>& arguments) {
     if (options.version) {
         std::fputs(versionText().c_str(), stdout);
         return 0;
+    }
+
+    if (const std::string refusal = frontEnds.refuse ? frontEnds.refuse(options) : std::string(); !refusal.empty()) {
+        return usageError(refusal);
     }
 
     // From here on SIGINT, SIGTERM, SIGHUP and SIGQUIT end the run in order.
@@ -112,9 +101,7 @@ int runMain(const std::vector<std::string>& arguments) {
     Recorder recorder;
     if (!options.recordPath.empty()) {
         if (options.recordPath == options.screenshotPath || options.recordPath == options.tracePath) {
-            std::fprintf(stderr, "crawlers: '%s' is given for two outputs\nTry 'crawlers --help' for more information.\n",
-                         options.recordPath.c_str());
-            return 2;
+            return usageError("'" + options.recordPath + "' is given for two outputs");
         }
         RecordSettings settings;
         settings.format = *recordFormatForPath(options.recordPath);
@@ -134,19 +121,10 @@ int runMain(const std::vector<std::string>& arguments) {
     machine::Machine machine(config);
     machine.setCommandTail(commandTailFromArguments(options.tail));
 
-    std::unique_ptr<FrontEnd> frontEnd = makeFrontEnd(options);
-    if (recorder.isOpen()) frontEnd->setRecorder(&recorder);
     std::string error;
-    bool opened = frontEnd->open(machine, error);
-    if (!opened && options.display == DisplayKind::Auto && isatty(1)) {
-        // No window here: the terminal standard output is on will do.
-        frontEnd = std::make_unique<TerminalFrontEnd>(options);
-        if (recorder.isOpen()) frontEnd->setRecorder(&recorder);
-        std::string terminalError;
-        opened = frontEnd->open(machine, terminalError);
-        if (!opened) error += "; " + terminalError;
-    }
-    if (!opened) {
+    const std::unique_ptr<FrontEnd> frontEnd =
+        frontEnds.open(options, recorder.isOpen() ? &recorder : nullptr, machine, error);
+    if (!frontEnd) {
         std::fprintf(stderr, "crawlers: %s\n", error.c_str());
         return 255;
     }

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "host/front_end/front_end.h"
+
 namespace host {
 
 // Returns the process exit code.
-int runMain(const std::vector<std::string>& arguments);
+int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& frontEnds);
 
 // Nanoseconds since local midnight, now.
 std::int64_t localTimeOfDayNs();

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "host/native/native_front_ends.h"
 #include "host/run/run.h"
 #include "runtime/statement_hook.h"
 
@@ -24,7 +25,8 @@ std::string readFile(const std::string& path) {
 
 std::string traceOf(const std::string& count, const std::string& keys, const std::string& path) {
     const int code = host::runMain({count, "--display=headless", "--clock=10:20:30.40", "--keys=" + keys,
-                                    "--trace=" + path});
+                                    "--trace=" + path},
+                                   host::nativeFrontEnds());
     EXPECT_EQ(code, 0);
     std::string trace = readFile(path);
     std::remove(path.c_str());
