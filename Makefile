@@ -3,8 +3,15 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
+# The browser build: the page in build-web/, CMake's files beside it.
+WEB ?= build-web
+WEB_BUILD ?= build-web-cmake
+# Debian's emscripten finds its JavaScript modules there.
+NODE_PATH ?= /usr/share/nodejs
+export NODE_PATH
+HAVE_EMSCRIPTEN := $(shell command -v emcmake >/dev/null 2>&1 && echo yes)
 
-.PHONY: all deps build run test test-asan bench clean install package
+.PHONY: all deps build run test test-asan bench clean install web package
 
 all: build
 
@@ -20,8 +27,15 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	$(BUILD)/crawlers $(ARGS)
 
-test: build
+# With emscripten at hand the browser build is built, and tested with the rest.
+test: build $(if $(HAVE_EMSCRIPTEN),web)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+web: deps
+	@command -v emcmake >/dev/null 2>&1 || { echo "make web: emscripten not found (scripts/install-deps installs it)" >&2; exit 1; }
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCRAWLERS_BENCH=OFF \
+	  -DCRAWLERS_WEB_DIR=$(CURDIR)/$(WEB)
+	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 $(ASAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCRAWLERS_SANITIZE=ON -DCRAWLERS_BENCH=OFF
@@ -43,4 +57,4 @@ package: build
 	cmake --build $(BUILD) --target package
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB) $(WEB_BUILD)

@@ -68,11 +68,6 @@ bool writePng(const std::string& path, std::span<const std::uint32_t> argb, int 
     return file.commit(error);
 }
 
-<<<<<<< HEAD
-ScreenshotRecorder::ScreenshotRecorder(machine::Machine& machine, bool watchClears)
-    : machine_(machine), picture_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT), watching_(watchClears) {
-    if (watching_) machine_.graphics.setClearHook(&ScreenshotRecorder::beforeClear, this);
-=======
 #else
 bool writePng(const std::string& path, std::span<const std::uint32_t>, int, int, std::string& error) {
     error = "cannot write " + path + ": this build has no PNG support";
@@ -80,10 +75,9 @@ bool writePng(const std::string& path, std::span<const std::uint32_t>, int, int,
 }
 #endif
 
-ScreenshotRecorder::ScreenshotRecorder(machine::Machine& machine)
-    : machine_(machine), picture_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) {
-    machine_.graphics.setClearHook(&ScreenshotRecorder::beforeClear, this);
->>>>>>> f55c910 (runMain takes the front ends a build has: the native choice (window, terminal, headless) in host/native/; a front end says the signal that ended it; builds without libpng, FFmpeg or SDL (emscripten) skip those targets and refuse --screenshot; under node the standard descriptors are asked through node)
+ScreenshotRecorder::ScreenshotRecorder(machine::Machine& machine, bool watchClears)
+    : machine_(machine), picture_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT), watching_(watchClears) {
+    if (watching_) machine_.graphics.setClearHook(&ScreenshotRecorder::beforeClear, this);
 }
 
 ScreenshotRecorder::~ScreenshotRecorder() {

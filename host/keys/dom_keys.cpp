@@ -1,0 +1,166 @@
+// The page's keys on the PC-9801 keyboard, as in the window:
+//
+//   DOM key (event.code)           PC-9801 key
+//   letters, digits, symbols       the key with that legend (the US layout's
+//                                  unshifted legend of the physical key),
+//                                  SHIFT as held
+//   Escape, Enter, NumpadEnter     ESC, RETURN
+//   Backspace, Tab, Space          BS, TAB, SPACE
+//   F1..F10                        f·1..f·10
+//   arrow keys                     cursor keys
+//   Insert, Delete                 INS, DEL
+//   Home, End                      HOME/CLR, HELP
+//   PageUp, PageDown               ROLL UP, ROLL DOWN
+//   Pause, F12                     STOP
+//   PrintScreen                    COPY
+//   Alt, Control, Shift, CapsLock  GRPH, CTRL, SHIFT, CAPS
+//   keypad digits and operators    the keypad keys
+//   Convert, NonConvert, KanaMode  XFER, NFER, KANA (Japanese keyboards)
+//   IntlYen                        ¥
+//   F11, Alt+Enter                 the page's full screen (not passed on)
+//
+// Any other key that types one ASCII character is the key with that legend.
+#include "host/keys/dom_keys.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "host/keys/pc98_keys.h"
+#include "machine/scan_codes.h"
+
+namespace host {
+
+namespace {
+
+namespace scan = machine::scan;
+
+constexpr std::array<std::pair<std::string_view, std::uint8_t>, 55> NAMED_KEYS = {{
+    {"Escape", scan::ESC},
+    {"Enter", scan::RETURN},
+    {"NumpadEnter", scan::RETURN},
+    {"Backspace", scan::BS},
+    {"Tab", scan::TAB},
+    {"F1", scan::F1},
+    {"F2", scan::F1 + 1},
+    {"F3", scan::F1 + 2},
+    {"F4", scan::F1 + 3},
+    {"F5", scan::F1 + 4},
+    {"F6", scan::F1 + 5},
+    {"F7", scan::F1 + 6},
+    {"F8", scan::F1 + 7},
+    {"F9", scan::F1 + 8},
+    {"F10", scan::F10},
+    {"F12", scan::STOP},
+    {"Pause", scan::STOP},
+    {"ArrowUp", scan::UP},
+    {"ArrowDown", scan::DOWN},
+    {"ArrowLeft", scan::LEFT},
+    {"ArrowRight", scan::RIGHT},
+    {"Insert", scan::INS},
+    {"Delete", scan::DEL},
+    {"Home", scan::HOME_CLR},
+    {"End", scan::HELP},
+    {"PageUp", scan::ROLL_UP},
+    {"PageDown", scan::ROLL_DOWN},
+    {"PrintScreen", scan::COPY},
+    {"AltLeft", scan::GRPH},
+    {"AltRight", scan::GRPH},
+    {"ControlLeft", scan::CTRL},
+    {"ControlRight", scan::CTRL},
+    {"ShiftLeft", scan::SHIFT},
+    {"ShiftRight", scan::SHIFT},
+    {"CapsLock", scan::CAPS},
+    {"Numpad0", scan::PAD_0},
+    {"Numpad1", scan::PAD_1},
+    {"Numpad2", scan::PAD_2},
+    {"Numpad3", scan::PAD_3},
+    {"Numpad4", scan::PAD_4},
+    {"Numpad5", scan::PAD_5},
+    {"Numpad6", scan::PAD_6},
+    {"Numpad7", scan::PAD_7},
+    {"Numpad8", scan::PAD_8},
+    {"Numpad9", scan::PAD_9},
+    {"NumpadSubtract", scan::PAD_MINUS},
+    {"NumpadAdd", scan::PAD_PLUS},
+    {"NumpadMultiply", scan::PAD_STAR},
+    {"NumpadDivide", scan::PAD_SLASH},
+    {"NumpadDecimal", scan::PAD_PERIOD},
+    {"NumpadEqual", scan::PAD_EQUALS},
+    {"NumpadComma", scan::PAD_COMMA},
+    {"Convert", scan::XFER},
+    {"NonConvert", scan::NFER},
+    {"KanaMode", scan::KANA},
+}};
+
+// The unshifted legend of the US layout's key in that place.
+constexpr std::array<std::pair<std::string_view, char32_t>, 13> SYMBOL_KEYS = {{
+    {"Minus", U'-'},
+    {"Equal", U'='},
+    {"BracketLeft", U'['},
+    {"BracketRight", U']'},
+    {"Backslash", U'\\'},
+    {"Semicolon", U';'},
+    {"Quote", U'\''},
+    {"Backquote", U'`'},
+    {"Comma", U','},
+    {"Period", U'.'},
+    {"Slash", U'/'},
+    {"Space", U' '},
+    {"IntlYen", U'\u00A5'},
+}};
+
+template <class Table>
+auto lookUp(const Table& table, std::string_view name) -> std::optional<typename Table::value_type::second_type> {
+    for (const auto& [entryName, value] : table) {
+        if (entryName == name) return value;
+    }
+    return std::nullopt;
+}
+
+// The legend of a letter, digit or symbol key, by its place.
+std::optional<char32_t> legendOfPlace(std::string_view code) {
+    if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') {
+        return static_cast<char32_t>(code[3] - 'A' + 'a');
+    }
+    if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9') {
+        return static_cast<char32_t>(code[5]);
+    }
+    return lookUp(SYMBOL_KEYS, code);
+}
+
+// Keys a held key's auto-repeat must not press again and again.
+bool isHeldKey(std::uint8_t code) {
+    return code == scan::STOP || code == scan::COPY || (code >= scan::SHIFT && code <= scan::CTRL);
+}
+
+}  // namespace
+
+bool isFullscreenKey(const DomKeyEvent& event) {
+    return event.code == "F11" || (event.alt && (event.code == "Enter" || event.code == "NumpadEnter"));
+}
+
+std::optional<machine::KeyPress> translateDomKey(const DomKeyEvent& event) {
+    if (isFullscreenKey(event)) return std::nullopt;
+    machine::KeyPress press;
+    if (const std::optional<std::uint8_t> code = lookUp(NAMED_KEYS, event.code)) {
+        if (event.repeat && isHeldKey(*code)) return std::nullopt;
+        press.scan = *code;
+        press.shift = event.shift;
+    } else {
+        std::optional<char32_t> legend = legendOfPlace(event.code);
+        // A key of some other keyboard that types plain ASCII.
+        if (!legend && event.key.size() == 1) legend = static_cast<unsigned char>(event.key[0]);
+        if (!legend) return std::nullopt;
+        const std::optional<machine::KeyPress> key = keyForCharacter(*legend);
+        if (!key) return std::nullopt;
+        press = *key;
+        press.shift = press.shift || event.shift;
+    }
+    press.ctrl = event.ctrl;
+    press.grph = event.alt;
+    press.caps = event.capsLock;
+    return press;
+}
+
+}  // namespace host

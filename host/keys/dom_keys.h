@@ -1,0 +1,30 @@
+#pragma once
+// The page's keys on the PC-9801 keyboard: a DOM keydown event, as the
+// page's script hands it over, to the key the machine sees.
+
+#include <optional>
+#include <string>
+
+#include "machine/keyboard.h"
+
+namespace host {
+
+// What a DOM KeyboardEvent says about a key going down.
+struct DomKeyEvent {
+    std::string code;  // the physical key: "KeyA", "Digit2", "F12", "Pause"
+    std::string key;   // what it types in the user's layout, UTF-8: "a", "\"", "Enter"
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool capsLock = false;
+    bool repeat = false;
+};
+
+// The PC-9801 key press, or nothing for a key the machine does not have
+// (and for the page's own keys).
+std::optional<machine::KeyPress> translateDomKey(const DomKeyEvent& event);
+
+// F11 and Alt+Enter switch the page's full screen; the program never sees them.
+bool isFullscreenKey(const DomKeyEvent& event);
+
+}  // namespace host

@@ -1,0 +1,31 @@
+# The browser build (emscripten): the page, and the same program for node.
+#   ${CRAWLERS_WEB_DIR}/index.html, page.js, crawlers.js, crawlers.wasm
+#   ${CRAWLERS_WEB_DIR}/node/crawlers.js (+ .wasm): the native command line, headless
+set(CRAWLERS_WEB_DIR ${PROJECT_BINARY_DIR}/page CACHE PATH "Where the browser build puts the page")
+
+# Exceptions end the program (the run time unwinds to its start).
+foreach(target crawlers_compat crawlers_machine crawlers_runtime crawlers_app crawlers_host_picture crawlers_host_cli
+               crawlers_host_io crawlers_host_keys crawlers_host_script crawlers_host_record crawlers_host_front_end
+               crawlers_host_headless crawlers_host_run)
+  target_compile_options(${target} PUBLIC -fexceptions)
+endforeach()
+set(web_link_options -fexceptions -sALLOW_MEMORY_GROWTH=1)
+
+# The page: the program's loop blocks, so ASYNCIFY lets it hand control
+# back to the browser; each run is a fresh instance (createCrawlers()).
+crawlers_layer(crawlers_host_web host/web)
+target_link_libraries(crawlers_host_web PUBLIC crawlers_host_front_end)
+add_executable(crawlers_page page_main.cpp)
+target_link_libraries(crawlers_page PRIVATE crawlers_host_run crawlers_host_web)
+target_link_options(crawlers_page PRIVATE ${web_link_options} -sENVIRONMENT=web -sMODULARIZE=1
+                    -sEXPORT_NAME=createCrawlers -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536)
+set_target_properties(crawlers_page PROPERTIES OUTPUT_NAME crawlers SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CRAWLERS_WEB_DIR})
+foreach(file index.html page.js)
+  configure_file(${PROJECT_SOURCE_DIR}/host/web/${file} ${CRAWLERS_WEB_DIR}/${file} COPYONLY)
+endforeach()
+
+# For node: files are the real ones (NODERAWFS), no waiting ever.
+add_executable(crawlers_node node_main.cpp)
+target_link_libraries(crawlers_node PRIVATE crawlers_host_run crawlers_host_headless)
+target_link_options(crawlers_node PRIVATE ${web_link_options} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+set_target_properties(crawlers_node PROPERTIES OUTPUT_NAME crawlers SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CRAWLERS_WEB_DIR}/node)

@@ -1,0 +1,184 @@
+#include "host/web/web_front_end.h"
+
+#include <algorithm>
+
+#include <emscripten.h>
+
+#include "host/picture/picture.h"
+#include "host/keys/dom_keys.h"
+#include "machine/machine.h"
+
+// The page's side (host/web/page.js) lives in Module.crawlersPage.
+
+// The next queued keydown: its code and key into the buffers, and bit flags
+// (1 present, 2 shift, 4 ctrl, 8 alt, 16 caps lock, 32 repeat); 0 when the
+// queue is empty.
+EM_JS(int, crawlersTakeKey, (char* code, int codeSize, char* key, int keySize), {
+    const event = Module.crawlersPage.takeKey();
+    if (!event) return 0;
+    stringToUTF8(event.code, code, codeSize);
+    stringToUTF8(event.key, key, keySize);
+    return 1 | (event.shift ? 2 : 0) | (event.ctrl ? 4 : 0) | (event.alt ? 8 : 0) | (event.capsLock ? 16 : 0) |
+           (event.repeat ? 32 : 0);
+});
+
+// The canvas's size in device pixels; true when it changed since last asked
+// (or the page wants the whole picture again).
+EM_JS(int, crawlersCanvasSize, (int* width, int* height), {
+    const size = Module.crawlersPage.canvasSize();
+    HEAP32[width >> 2] = size.width;
+    HEAP32[height >> 2] = size.height;
+    return size.changed ? 1 : 0;
+});
+
+EM_JS(void, crawlersClearCanvas, (), { Module.crawlersPage.clear(); });
+
+// Part of an RGBA image of width x height in the module's memory, put on
+// the canvas with its origin at (x, y).
+EM_JS(void, crawlersPutPixels,
+      (const void* rgba, int width, int height, int x, int y, int areaX, int areaY, int areaWidth, int areaHeight), {
+          Module.crawlersPage.putPixels(HEAPU8, rgba, width, height, x, y, areaX, areaY, areaWidth, areaHeight);
+      });
+
+// The run has begun: the page shows a new-run button when it ends.
+EM_JS(void, crawlersStarted, (), { Module.crawlersPage.started(); });
+
+// The animation frame the program is on, for the page's figures and tests.
+EM_JS(void, crawlersShowFrame, (int frame), { Module.crawlersPage.frame(frame); });
+
+EM_JS(void, crawlersToggleFullscreen, (), { Module.crawlersPage.toggleFullscreen(); });
+
+// A task's worth of yield: the browser paints and runs its events, then the
+// program goes on. A message posted to ourselves comes back far sooner than
+// the 4 ms a nested timeout is held to.
+EM_ASYNC_JS(void, crawlersYield, (), { await Module.crawlersPage.yieldToBrowser(); });
+
+namespace host {
+
+namespace {
+
+// About one display refresh: the browser gets control at least this often.
+constexpr std::int64_t FRAME_INTERVAL_NS = 16'000'000;
+constexpr int KEY_TEXT_BYTES = 64;
+
+enum KeyFlag : int {
+    KEY_PRESENT = 1,
+    KEY_SHIFT = 2,
+    KEY_CTRL = 4,
+    KEY_ALT = 8,
+    KEY_CAPS_LOCK = 16,
+    KEY_REPEAT = 32,
+};
+
+// 0xAARRGGBB words to the R, G, B, A bytes the canvas reads.
+void toCanvasOrder(std::uint32_t* row, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t w = row[i];
+        row[i] = (w & 0xFF00FF00u) | ((w >> 16) & 0xFFu) | ((w & 0xFFu) << 16);
+    }
+}
+
+}  // namespace
+
+bool WebFrontEnd::open(machine::Machine& machine, std::string&) {
+    crawlersStarted();
+    lastYieldNs_ = monotonicNs();
+    present(machine);
+    return true;
+}
+
+void WebFrontEnd::close(machine::Machine& machine) {
+    console_.flush();
+    // What the machine's screen shows at the end: the shut-down cleared it.
+    present(machine);
+}
+
+std::int64_t WebFrontEnd::monotonicNs() { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
+
+void WebFrontEnd::frameStarting(machine::Machine& machine, std::int32_t frame) {
+    FrontEnd::frameStarting(machine, frame);
+    frame_ = frame;
+}
+
+void WebFrontEnd::takeKeys(machine::Machine& machine) {
+    char code[KEY_TEXT_BYTES];
+    char key[KEY_TEXT_BYTES];
+    for (int flags; (flags = crawlersTakeKey(code, KEY_TEXT_BYTES, key, KEY_TEXT_BYTES)) != 0;) {
+        DomKeyEvent event;
+        event.code = code;
+        event.key = key;
+        event.shift = (flags & KEY_SHIFT) != 0;
+        event.ctrl = (flags & KEY_CTRL) != 0;
+        event.alt = (flags & KEY_ALT) != 0;
+        event.capsLock = (flags & KEY_CAPS_LOCK) != 0;
+        event.repeat = (flags & KEY_REPEAT) != 0;
+        if (isFullscreenKey(event)) {
+            if (!event.repeat) crawlersToggleFullscreen();
+        } else if (const auto press = translateDomKey(event)) {
+            machine.pressKey(*press);
+        }
+    }
+}
+
+void WebFrontEnd::present(machine::Machine& machine) {
+    int width = 0;
+    int height = 0;
+    const bool resized = crawlersCanvasSize(&width, &height) != 0;
+    if (width <= 0 || height <= 0) return;
+    shownGeneration_ = pictureGeneration(machine);
+    picture_.update(machine);
+    const bool full = needsPresent_ || resized || width != canvasWidth_ || height != canvasHeight_;
+    if (full) {
+        canvasWidth_ = width;
+        canvasHeight_ = height;
+        layout_ = fitPictureInPixels(width, height, options_.aspect);
+        scaler_.resize(layout_.width, layout_.height);
+        pixels_.assign(static_cast<std::size_t>(layout_.width) * layout_.height, 0);
+        diff_.forget();
+        crawlersClearCanvas();
+        needsPresent_ = false;
+    }
+    for (const PixelRect& source : diff_.update(picture_.argb(), picture_.rowsComposed())) {
+        const PixelRect area = scaler_.outputArea(source);
+        if (area.width <= 0 || area.height <= 0) continue;
+        auto* bytes = reinterpret_cast<std::uint8_t*>(pixels_.data());
+        scaler_.scale(picture_.argb(), bytes, layout_.width * 4, source);
+        for (int y = area.y; y < area.y + area.height; ++y) {
+            toCanvasOrder(pixels_.data() + static_cast<std::size_t>(y) * layout_.width + area.x, area.width);
+        }
+        crawlersPutPixels(pixels_.data(), layout_.width, layout_.height, layout_.x, layout_.y, area.x, area.y,
+                          area.width, area.height);
+    }
+}
+
+void WebFrontEnd::showAndYield(machine::Machine& machine, std::int64_t sleepNs) {
+    if (pictureGeneration(machine) != shownGeneration_ || needsPresent_) present(machine);
+    crawlersShowFrame(frame_);
+    if (sleepNs >= 1'000'000) {
+        emscripten_sleep(static_cast<unsigned>(sleepNs / 1'000'000));
+    } else {
+        crawlersYield();
+    }
+    lastYieldNs_ = monotonicNs();
+    // A resized canvas is drawn again whole at the next frame.
+    int width = 0;
+    int height = 0;
+    if (crawlersCanvasSize(&width, &height) != 0 || width != canvasWidth_ || height != canvasHeight_) {
+        needsPresent_ = true;
+    }
+    takeKeys(machine);
+}
+
+void WebFrontEnd::pump(machine::Machine& machine) {
+    pumpCommon(machine);
+    if (monotonicNs() - lastYieldNs_ >= FRAME_INTERVAL_NS) showAndYield(machine, 0);
+}
+
+bool WebFrontEnd::waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) {
+    if (machine.quitRequested()) return false;
+    showAndYield(machine, std::clamp<std::int64_t>(maxWaitNs, 0, FRAME_INTERVAL_NS));
+    pumpCommon(machine);
+    return !machine.quitRequested();
+}
+
+}  // namespace host

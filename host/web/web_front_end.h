@@ -1,0 +1,52 @@
+#pragma once
+// The page (emscripten): the displayed page with the text layer over it,
+// drawn on the page's canvas, sharp, in the monitor's shape; keys from the
+// page's keydown events. The program's loop blocks, so the front end hands
+// control back to the browser now and then (each time costs milliseconds):
+// when a frame is due to be shown, and in the program's own waits.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/front_end/front_end.h"
+#include "host/picture/live_picture.h"
+#include "host/picture/picture_diff.h"
+#include "host/picture/picture_scaler.h"
+
+namespace host {
+
+class WebFrontEnd : public FrontEnd {
+public:
+    using FrontEnd::FrontEnd;
+
+    bool open(machine::Machine& machine, std::string& error) override;
+    void close(machine::Machine& machine) override;
+    bool usesWallClock() const override { return true; }
+    void pump(machine::Machine& machine) override;
+    bool waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) override;
+    std::int64_t monotonicNs() override;
+    void frameStarting(machine::Machine& machine, std::int32_t frame) override;
+
+private:
+    // Keys the page queued while the browser had control.
+    void takeKeys(machine::Machine& machine);
+    // Shows the picture if it changed (or the canvas did), then lets the
+    // browser paint and run its events.
+    void showAndYield(machine::Machine& machine, std::int64_t sleepNs);
+    void present(machine::Machine& machine);
+
+    LivePicture picture_;
+    PictureDiff diff_;
+    PictureLayout layout_;
+    PictureScaler scaler_;
+    std::vector<std::uint32_t> pixels_;  // the scaled picture, RGBA bytes as the canvas takes them
+    int canvasWidth_ = 0;
+    int canvasHeight_ = 0;
+    std::uint64_t shownGeneration_ = 0;
+    bool needsPresent_ = true;
+    std::int64_t lastYieldNs_ = 0;
+    std::int32_t frame_ = 0;  // the animation frame the program is on
+};
+
+}  // namespace host
