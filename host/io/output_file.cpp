@@ -69,6 +69,11 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         error = failure("not a file name");
         return false;
     }
+    // Found now, not when the rename fails at the end of a long run.
+    if (struct stat target {}; stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+        error = failure(std::strerror(EISDIR));
+        return false;
+    }
     std::string pattern = folder + "." + name + ".part-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');

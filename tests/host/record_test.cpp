@@ -232,11 +232,16 @@ TEST(RecordOutputFile, ReplacesASymlinkInsteadOfWritingThroughIt) {
     EXPECT_EQ(kept, "keep");
 }
 
-TEST(RecordOutputFile, AFolderThatCannotBeWrittenFailsAtOpen) {
+TEST(RecordOutputFile, AFolderThatCannotBeWrittenOrAFolderAtTheTargetFailsAtOpen) {
     host::OutputFile file;
     std::string error;
     EXPECT_FALSE(file.open("/nonexistent-folder/out.gif", error));
     EXPECT_NE(error.find("cannot write /nonexistent-folder/out.gif"), std::string::npos) << error;
+    TempFolder folder;
+    fs::create_directory(folder.file("taken.gif"));
+    EXPECT_FALSE(file.open(folder.file("taken.gif"), error));
+    EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"taken.gif"});
 }
 
 TEST(RecordProgress, FramesSecondsAndTimeLeft) {
