@@ -25,16 +25,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-number=""
-for n in $(seq 70 199); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then number=$n; break; fi
-done
-[ -n "$number" ] || { echo "no free display number"; exit 1; }
-Xvfb ":$number" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$number"
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.05; done
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# shellcheck source=../support/xvfb.sh
+. "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb 1600x1200x24
 
 fail() { echo "FAIL: $*"; exit 1; }
 
