@@ -68,8 +68,9 @@ Keys (window and terminal):
   character they type. Alt+Enter and F11 toggle full screen in the window.
 
 Exit status: 0 after a normal end and after a run-time error report,
-1 when the trace, the screenshot or the recording could not be written,
-2 for a bad command line (a --record FILE of no known format among them),
+1 when the trace, the screenshot, the recording or this text could not be
+written, 2 for a bad command line (a --record FILE of no known format or
+two outputs naming one file among them),
 128 + N after signal N (SIGINT, SIGTERM, SIGHUP, SIGQUIT
 end the run in order in every display), 255 when no display could be
 opened.

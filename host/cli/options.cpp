@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
+#include <utility>
 
 #include "host/io/quoted.h"
 #include "host/record/frame_encoder.h"
@@ -226,6 +230,37 @@ std::vector<OptionInfo> optionTable() {
     return infos;
 }
 
+namespace {
+
+// Two outputs renamed into one place would overwrite each other: the same
+// name, or one written another way ('.', '..', a linked folder). A link at
+// the target itself is replaced, not followed, so it is a name of its own.
+std::filesystem::path outputPlace(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const fs::path absolute = fs::absolute(path, ignored).lexically_normal();
+    return fs::weakly_canonical(absolute.parent_path(), ignored) / absolute.filename();
+}
+
+bool sameFile(const std::string& a, const std::string& b) { return outputPlace(a) == outputPlace(b); }
+
+std::string outputClash(const Options& o) {
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--trace", &o.tracePath}, {"--screenshot", &o.screenshotPath}, {"--record", &o.recordPath}};
+    for (std::size_t i = 0; i < std::size(outputs); ++i) {
+        for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+            const std::string& a = *outputs[i].second;
+            const std::string& b = *outputs[j].second;
+            if (!a.empty() && !b.empty() && sameFile(a, b)) {
+                return std::string(outputs[i].first) + " and " + outputs[j].first + " name the same file " + quoteForMessage(a);
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 ParseResult parseOptions(const std::vector<std::string>& arguments) {
     ParseResult result;
     Options& o = result.options;
@@ -253,7 +288,7 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
         for (const OptionEntry& e : OPTION_TABLE) {
             if (e.info.name == name) entry = &e;
         }
-        if (!entry) return fail("unknown option " + quoted("--" + name));
+        if (!entry) return fail("unknown option " + quoteForMessage("--" + name));
         if (entry->info.valueName.empty()) {
             if (hasValue) return fail("option '--" + name + "' takes no value");
         } else if (!hasValue) {
@@ -261,9 +296,10 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
             value = arguments[++i];
         }
         if (const std::string accepted = entry->apply(o, value); !accepted.empty()) {
-            return fail("invalid value " + quoted(value) + " for '--" + name + "' (" + accepted + ")");
+            return fail("invalid value " + quoteForMessage(value) + " for '--" + name + "' (" + accepted + ")");
         }
     }
+    if (std::string clash = outputClash(o); !clash.empty()) return fail(clash);
     return result;
 }
 

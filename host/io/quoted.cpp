@@ -2,7 +2,7 @@
 
 namespace host {
 
-std::string quoted(std::string_view text) {
+std::string quoteForMessage(std::string_view text) {
     std::string out = "'";
     if (text.size() <= QUOTED_MAX_BYTES) {
         out.append(text);

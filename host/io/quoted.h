@@ -11,6 +11,6 @@ namespace host {
 
 inline constexpr std::size_t QUOTED_MAX_BYTES = 64;
 
-std::string quoted(std::string_view text);
+std::string quoteForMessage(std::string_view text);
 
 }  // namespace host

@@ -1,9 +1,11 @@
 #include "host/run/run.h"
 
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -71,12 +73,14 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
     if (!parsed.error.empty()) return usageError(parsed.error);
     const Options& options = parsed.options;
     if (std::string keysError; !KeyScript::parse(options.keys, keysError)) return usageError(keysError);
-    if (options.help) {
-        std::fputs(helpText().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::fputs(versionText().c_str(), stdout);
+    if (options.help || options.version) {
+        // A full disk or a closed pipe must not pass for a shown text.
+        const std::string text = options.help ? helpText() : versionText();
+        if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "crawlers: cannot write the %s text: %s\n", options.help ? "help" : "version",
+                         std::strerror(errno));
+            return 1;
+        }
         return 0;
     }
 

@@ -101,13 +101,13 @@ std::optional<KeyScript> KeyScript::parse(std::string_view spec, std::string& er
     while (pos < spec.size()) {
         const std::size_t colon = spec.find(':', pos);
         if (colon == std::string_view::npos) {
-            error = "--keys: " + quoted(spec.substr(pos)) + " is not AT:KEY";
+            error = "--keys: " + quoteForMessage(spec.substr(pos)) + " is not AT:KEY";
             return std::nullopt;
         }
         ScriptedKey key;
         const std::string_view at = spec.substr(pos, colon - pos);
         if (!parseAt(at, key)) {
-            error = "--keys: " + quoted(at) + " is neither a frame number (1 or more) nor @SECONDS";
+            error = "--keys: " + quoteForMessage(at) + " is neither a frame number (1 or more) nor @SECONDS";
             return std::nullopt;
         }
         std::size_t end = spec.find(',', colon + 1);
@@ -115,7 +115,7 @@ std::optional<KeyScript> KeyScript::parse(std::string_view spec, std::string& er
         if (end > spec.size()) end = spec.size();
         const std::string_view name = spec.substr(colon + 1, end - colon - 1);
         if (!parseKey(name, key.press)) {
-            error = "--keys: " + quoted(name) + " is not a key (a printable character, or a name such as " +
+            error = "--keys: " + quoteForMessage(name) + " is not a key (a printable character, or a name such as " +
                     "ESC, RETURN, STOP, F1, UP, optionally after CTRL+, SHIFT+, GRPH+)";
             return std::nullopt;
         }

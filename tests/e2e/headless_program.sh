@@ -90,6 +90,21 @@ fi
 
 "$bin" --help | grep -q -- '--display=' || fail "--help"
 "$bin" --version | grep -q '^crawlers ' || fail "--version"
+# Help or version text that cannot be written is a failure, not a success.
+for option in --help --version; do
+  "$bin" "$option" >/dev/full 2>"$dir/err"; rc=$?
+  [ "$rc" -eq 1 ] && grep -q "cannot write" "$dir/err" || fail "$option >/dev/full: exit code $rc, $(cat "$dir/err")"
+done
+# Two outputs at one file are refused before anything is written.
+mkdir -p "$dir/sub"
+ln -s sub "$dir/linked"
+for args in "--trace=$dir/o.png --screenshot=$dir/o.png" "--trace=$dir/sub/o.gif --record=$dir/linked/../sub/./o.gif" \
+            "--screenshot=$dir/sub/o.png --trace=$dir/linked/o.png"; do
+  # shellcheck disable=SC2086
+  "$bin" --display=headless $args 8 </dev/null >/dev/null 2>"$dir/err"; rc=$?
+  [ "$rc" -eq 2 ] && grep -q "name the same file" "$dir/err" || fail "'$args': exit code $rc, $(cat "$dir/err")"
+done
+[ -z "$(find "$dir" -name 'o.*')" ] || fail "a refused command line wrote a file"
 
 # --speed: a factor from 0.001 to 1000, normal or max; anything else is refused.
 for speed in 1e-9 1e-300 0.0009 1001 1e999 inf nan 0 -1; do
