@@ -17,6 +17,11 @@ namespace app {
 namespace {
 
 DriverState* currentDriver = nullptr;
+StopCause stopCause = StopCause::None;
+
+void noteStop(StopCause cause) {
+    if (cause != StopCause::TimeLimit || stopCause == StopCause::None) stopCause = cause;
+}
 
 // Keeps the current-state pointer right however the run ends (the end of the
 // program unwinds through here).
@@ -36,9 +41,12 @@ void frameStarting(std::uint32_t frame) {
 
 const DriverState& driverState() { return *currentDriver; }
 
+StopCause lastStopCause() { return stopCause; }
+
 void stopHandler() {
     rt::statementHook();
     currentDriver->stopFlag = STOP_VALUE;
+    noteStop(StopCause::StopKey);
     rt::statementHook();
     rt::returnFromHandler();
 }
@@ -65,6 +73,7 @@ void runFrames() {
             if (rt::compareText(rt::pollKey(), emptyText) != 0) {
                 statementHook(events);
                 driver.stopFlag = STOP_VALUE;
+                noteStop(StopCause::Key);
                 break;
             }
             statementHook(events);
@@ -78,6 +87,7 @@ void runFrames() {
         if (static_cast<double>(elapsed) > TIME_LIMIT_SECONDS) {
             statementHook(events);
             driver.stopFlag = STOP_VALUE;
+            noteStop(StopCause::TimeLimit);
         }
         // 16.
         statementHook(events);
@@ -90,6 +100,7 @@ void crawlersMain() {
     CrawlerStateScope stateScope;
     CrawlerState& state = stateScope.get();
     DriverState& driver = *currentDriver;
+    stopCause = StopCause::None;
     rt::resetEvents();  // as the driver's module does when it is entered
 
     // Set-up.

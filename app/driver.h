@@ -17,6 +17,15 @@ struct DriverState {
     std::int32_t startTime = 0;
 };
 
+// What asked the frame loop to stop. A key or STOP outranks the time limit
+// in the same frame: the user meant it.
+enum class StopCause { None, Key, StopKey, TimeLimit };
+
+// Why the last run's frame loop ended (None while running, and for a run
+// that ended otherwise: an error, a quit). A host that runs the program
+// again after the time limit reads it once the run is over.
+StopCause lastStopCause();
+
 // The start-up enters it once; it ends the program itself.
 void crawlersMain();
 

@@ -1,5 +1,6 @@
 #include "host/cli/options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -65,6 +66,35 @@ std::optional<std::int64_t> parseClock(const std::string& text) {
     }
     const std::int64_t cs = ((h * 60 + m) * 60 + s) * 100 + c;
     return cs * 10'000'000LL;
+}
+
+std::optional<std::uint32_t> parseWindowId(const std::string& text) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > 10) return std::nullopt;
+    for (const char ch : digits) {
+        const bool ok = hex ? std::isxdigit(static_cast<unsigned char>(ch)) != 0 : ch >= '0' && ch <= '9';
+        if (!ok) return std::nullopt;
+    }
+    const unsigned long long id = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+    if (id == 0 || id > 0xFFFF'FFFFULL) return std::nullopt;
+    return static_cast<std::uint32_t>(id);
+}
+
+std::string resolveScreensaverWindow(Options& o, const char* xscreensaverWindow) {
+    const bool otherDisplay = o.display == DisplayKind::Terminal || o.display == DisplayKind::Headless;
+    if (isScreensaver(o)) {
+        if (otherDisplay) return "--root and --window-id draw in a window; they do not go with --display=" +
+                                 std::string(o.display == DisplayKind::Terminal ? "terminal" : "headless");
+        o.display = DisplayKind::Window;
+    }
+    const bool fromEnvironment = xscreensaverWindow && *xscreensaverWindow && !o.windowId && !otherDisplay;
+    if (!fromEnvironment) return {};
+    const std::optional<std::uint32_t> id = parseWindowId(xscreensaverWindow);
+    if (!id) return "XSCREENSAVER_WINDOW='" + std::string(xscreensaverWindow) + "' is not a window id";
+    o.windowId = id;
+    o.display = DisplayKind::Window;
+    return {};
 }
 
 namespace {
@@ -163,16 +193,21 @@ std::string applyTerminalGraphics(Options& o, const std::string& v) {
     return {};
 }
 
-std::string applyFullscreen(Options& o, const std::string&) {
-    o.fullscreen = true;
+std::string applyWindowId(Options& o, const std::string& v) {
+    o.windowId = parseWindowId(v);
+    return o.windowId ? std::string() : "a window id, decimal or 0x hex";
+}
+
+std::string applyCount(Options& o, const std::string& v) {
+    if (v.empty()) return "a number of crawlers";
+    o.count = v;  // read by the program as it reads COUNT
     return {};
 }
-std::string applyHelp(Options& o, const std::string&) {
-    o.help = true;
-    return {};
-}
-std::string applyVersion(Options& o, const std::string&) {
-    o.version = true;
+
+// A flag: no value, the option's field set.
+template <bool Options::*field>
+std::string applyFlag(Options& o, const std::string&) {
+    o.*field = true;
     return {};
 }
 
@@ -213,13 +248,25 @@ const OptionEntry OPTION_TABLE[] = {
       "4:3 shows the pixels 1.2 times as tall as wide, as on the original monitor (default); square does not"},
      applyAspect},
     {{"scale", "N", "the window's first size, N times 640 pixels wide (at most what the screen shows)"}, applyScale},
-    {{"fullscreen", "", "start in full screen (Alt+Enter or F11 toggles)"}, applyFullscreen},
+    {{"fullscreen", "", "start in full screen (Alt+Enter or F11 toggles)"}, applyFlag<&Options::fullscreen>},
     {{"colours", "16|8", "16 colours, or the 8-colour display (also --colors)"}, applyColours},
     {{"colors", "16|8", "", true}, applyColours},
     {{"terminal-graphics", "auto|kitty|sixel|text", "how the terminal shows the picture (default: ask the terminal)"},
      applyTerminalGraphics},
-    {{"help", "", "show this help and exit"}, applyHelp},
-    {{"version", "", "show the version and exit"}, applyVersion},
+    {{"count", "N", "the number of crawlers, as COUNT gives it (for settings files)"}, applyCount},
+    {{"repeat", "",
+      "when the time limit ends a run, start a new one with a fresh seed; a key or STOP ends them all"},
+     applyFlag<&Options::repeat>},
+    {{"root", "",
+      "be a screensaver on the root window, or on xscreensaver's window when XSCREENSAVER_WINDOW names one: "
+      "no keys, a new run every three minutes until SIGTERM"},
+     applyFlag<&Options::root>},
+    {{"window-id", "ID",
+      "be a screensaver in the existing X window ID (decimal or 0x hex); without --root and --window-id, "
+      "XSCREENSAVER_WINDOW means the same"},
+     applyWindowId},
+    {{"help", "", "show this help and exit"}, applyFlag<&Options::help>},
+    {{"version", "", "show the version and exit"}, applyFlag<&Options::version>},
 };
 
 }  // namespace
@@ -300,6 +347,10 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
         }
     }
     if (std::string clash = outputClash(o); !clash.empty()) return fail(clash);
+    if (o.count) {
+        if (!o.tail.empty()) return fail("the count is given twice, as COUNT and as --count");
+        o.tail.push_back(*o.count);
+    }
     return result;
 }
 

@@ -35,6 +35,12 @@ struct Options {
     bool fullscreen = false;
     int colours = 16;
     TerminalGraphics terminalGraphics = TerminalGraphics::Auto;
+    // The screensaver: --root draws on the root window (or xscreensaver's,
+    // see resolveScreensaverWindow), --window-id into a window that exists.
+    bool root = false;
+    std::optional<std::uint32_t> windowId;
+    bool repeat = false;              // --repeat: a run the time limit ended starts again
+    std::optional<std::string> count;  // --count, the same as COUNT
     bool help = false;
     bool version = false;
     std::vector<std::string> tail;  // the arguments that are not options
@@ -57,6 +63,20 @@ struct OptionInfo {
 std::vector<OptionInfo> optionTable();
 
 ParseResult parseOptions(const std::vector<std::string>& arguments);
+
+// Drawing into a window the program did not make: it takes no keys and runs
+// again and again.
+inline bool isScreensaver(const Options& o) { return o.root || o.windowId.has_value(); }
+
+// A window id as X and xscreensaver write it: decimal, or hex after 0x.
+std::optional<std::uint32_t> parseWindowId(const std::string& text);
+
+// xscreensaver starts its programs with XSCREENSAVER_WINDOW (null when not
+// set) naming the window to draw in, and `--root`, which then means that
+// window. With neither --root nor --window-id the variable alone means
+// --window-id, unless another display was asked for. Empty when good, else
+// the error.
+std::string resolveScreensaverWindow(Options& o, const char* xscreensaverWindow);
 
 // "HH:MM:SS.CC" (seconds and hundredths optional) to nanoseconds since midnight.
 std::optional<std::int64_t> parseClock(const std::string& text);

@@ -18,20 +18,32 @@ std::int64_t FrontEnd::monotonicNs() {
 
 bool FrontEnd::pumpCommon(machine::Machine& machine) {
     if (terminationSignal() != 0 && !machine.quitRequested()) machine.requestQuit();
-    return keyScript_.deliverDue(machine, machine.clock.emulatedNs());
+    return keyScript_.deliverDue(machine, sequenceNs(machine));
 }
 
 void FrontEnd::frameStarting(machine::Machine& machine, std::int32_t frame) {
-    keyScript_.deliverForFrame(machine, frame);
+    lastFrame_ = frame;
+    keyScript_.deliverForFrame(machine, framesBefore_ + frame);
     if (!recorder_) return;
-    const std::int64_t now = machine.clock.emulatedNs();
+    const std::int64_t now = sequenceNs(machine);
     recorder_->frameStarting(machine, now);
     if (progress_) progress_->update(recorder_->framesSampled(), recorder_->recordedNs(now));
 }
 
 void FrontEnd::programEnding(machine::Machine& machine) {
     if (screenshot_) screenshot_->programEnding();
-    if (recorder_) recorder_->lastPicture(machine, machine.clock.emulatedNs());
+    if (recorder_) recorder_->lastPicture(machine, sequenceNs(machine));
+}
+
+void FrontEnd::startNextRun(machine::Machine& previous, machine::Machine& next) {
+    framesBefore_ += lastFrame_;
+    lastFrame_ = 0;
+    emulatedBeforeNs_ += previous.clock.emulatedNs();
+    if (watched_ != nullptr) {
+        previous.graphics.setClearHook(nullptr, nullptr);
+        screenshot_.reset();
+        startOutputs(next);
+    }
 }
 
 void FrontEnd::startOutputs(machine::Machine& machine) {
@@ -43,7 +55,7 @@ void FrontEnd::startOutputs(machine::Machine& machine) {
 void FrontEnd::beforeClear(void* self) {
     auto* frontEnd = static_cast<FrontEnd*>(self);
     if (frontEnd->screenshot_) frontEnd->screenshot_->keep();
-    if (frontEnd->recorder_) frontEnd->recorder_->lastPicture(*frontEnd->watched_, frontEnd->watched_->clock.emulatedNs());
+    if (frontEnd->recorder_) frontEnd->recorder_->lastPicture(*frontEnd->watched_, frontEnd->sequenceNs(*frontEnd->watched_));
 }
 
 void FrontEnd::showRecordingProgress() {
@@ -63,7 +75,7 @@ void FrontEnd::finishOutputs(machine::Machine& machine) {
         outputFailed_ = true;
     }
     screenshot_.reset();
-    if (recorder_ && recorder_->isOpen() && !recorder_->finish(machine, machine.clock.emulatedNs(), error)) {
+    if (recorder_ && recorder_->isOpen() && !recorder_->finish(machine, sequenceNs(machine), error)) {
         std::fprintf(stderr, "crawlers: %s\n", error.c_str());
         outputFailed_ = true;
     }

@@ -16,6 +16,7 @@
 #include "host/record/recorder.h"
 #include "host/script/screenshot.h"
 #include "machine/host_port.h"
+#include "machine/machine.h"
 
 namespace host {
 
@@ -50,6 +51,13 @@ public:
     // takes its picture.
     void frameStarting(machine::Machine& machine, std::int32_t frame) override;
 
+    // Another run on a fresh machine (--repeat, the screensaver), the last
+    // run's machine still alive: what was shown of it is forgotten, the
+    // screenshot and the recording watch the new one, and scripted keys and
+    // the recording count frames and emulated time on from where the last
+    // run stopped.
+    virtual void startNextRun(machine::Machine& previous, machine::Machine& next);
+
     // --record: the recording, already open, that this front end feeds from
     // open() to close(). Owned by the caller.
     void setRecorder(Recorder* recorder) { recorder_ = recorder; }
@@ -78,6 +86,15 @@ protected:
     ConsoleWriter console_{1};
     InputReader input_{0};
     KeyScript keyScript_;
+    // Frames and emulated time of the runs before this one.
+    std::int64_t framesBefore_ = 0;
+    std::int64_t emulatedBeforeNs_ = 0;
+    std::int32_t lastFrame_ = 0;
+
+    // Emulated time since the first run started.
+    std::int64_t sequenceNs(const machine::Machine& machine) const {
+        return emulatedBeforeNs_ + machine.clock.emulatedNs();
+    }
 
     // What every pump() does first: a terminating signal (see
     // host/io/termination_signals.h) becomes the machine's request to quit,

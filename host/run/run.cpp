@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -62,6 +63,18 @@ std::string howTheRunEnded(const rt::RunResult& result, const FrontEnd& frontEnd
     return std::string("run-time error ") + code;
 }
 
+// The machine's day starts at `startOfDayNs`: on the wall clock for a window
+// or terminal, emulated for a headless run.
+void startClock(machine::Machine& machine, FrontEnd& frontEnd, const Options& options, std::int64_t startOfDayNs) {
+    machine.clock.start(frontEnd.usesWallClock() ? machine::Clock::Source::Wall : machine::Clock::Source::Emulated,
+                        startOfDayNs, frontEnd.monotonicNs());
+    // On screen the program keeps the reference machine's pace (or a
+    // multiple of it); headless runs and --speed=max never wait.
+    if (frontEnd.usesWallClock() && options.speed != SpeedMode::Max) {
+        machine.clock.setPaceFactor(options.speed == SpeedMode::Factor ? options.speedFactor : 1.0);
+    }
+}
+
 }  // namespace
 
 int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& frontEnds) {
@@ -71,7 +84,7 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
 
     const ParseResult parsed = parseOptions(arguments);
     if (!parsed.error.empty()) return usageError(parsed.error);
-    const Options& options = parsed.options;
+    Options options = parsed.options;
     if (std::string keysError; !KeyScript::parse(options.keys, keysError)) return usageError(keysError);
     if (options.help || options.version) {
         // A full disk or a closed pipe must not pass for a shown text.
@@ -82,6 +95,10 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
             return 1;
         }
         return 0;
+    }
+    if (const std::string windowError = resolveScreensaverWindow(options, std::getenv("XSCREENSAVER_WINDOW"));
+        !windowError.empty()) {
+        return usageError(windowError);
     }
 
     if (const std::string refusal = frontEnds.refuse ? frontEnds.refuse(options) : std::string(); !refusal.empty()) {
@@ -122,32 +139,49 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
     config.standardInput = describeDescriptor(0);
     config.standardOutput = describeDescriptor(1);
     config.colourModel = options.colours == 8 ? machine::ColourModel::Eight : machine::ColourModel::Sixteen;
-    machine::Machine machine(config);
-    machine.setCommandTail(commandTailFromArguments(options.tail));
+    const std::vector<std::uint8_t> commandTail = commandTailFromArguments(options.tail);
+    auto makeMachine = [&] {
+        auto m = std::make_unique<machine::Machine>(config);
+        m->setCommandTail(commandTail);
+        return m;
+    };
+    std::unique_ptr<machine::Machine> machine = makeMachine();
 
     std::string error;
     const std::unique_ptr<FrontEnd> frontEnd =
-        frontEnds.open(options, recorder.isOpen() ? &recorder : nullptr, machine, error);
+        frontEnds.open(options, recorder.isOpen() ? &recorder : nullptr, *machine, error);
     if (!frontEnd) {
         std::fprintf(stderr, "crawlers: %s\n", error.c_str());
         return 255;
-    }
-    machine.attachHost(frontEnd.get());
-    const std::int64_t startOfDay = options.clockOfDayNs ? *options.clockOfDayNs : localTimeOfDayNs();
-    machine.clock.start(frontEnd->usesWallClock() ? machine::Clock::Source::Wall : machine::Clock::Source::Emulated,
-                        startOfDay, frontEnd->monotonicNs());
-    // On screen the program keeps the reference machine's pace (or a
-    // multiple of it); headless runs and --speed=max never wait.
-    if (frontEnd->usesWallClock() && options.speed != SpeedMode::Max) {
-        machine.clock.setPaceFactor(options.speed == SpeedMode::Factor ? options.speedFactor : 1.0);
     }
 
     // Only a trace watches the steps; without one the inner loop makes no call.
     std::optional<app::CrawlerObserverScope> observing;
     if (trace.isOpen()) observing.emplace(trace);
-    const rt::RunResult result = rt::startUp(machine, app::crawlersMain);
-    frontEnd->close(machine);
-    machine.attachHost(nullptr);
+    // The screensaver and --repeat start the program again, on a fresh
+    // machine, for as long as the time limit is what ends it; the next run
+    // starts at the time the last one ended, so its seed is new.
+    const bool repeating = options.repeat || isScreensaver(options);
+    std::int64_t startOfDay = options.clockOfDayNs ? *options.clockOfDayNs : localTimeOfDayNs();
+    rt::RunResult result;
+    for (int run = 1;; ++run) {
+        machine->attachHost(frontEnd.get());
+        startClock(*machine, *frontEnd, options, startOfDay);
+        if (run > 1) trace.startRun(run, startOfDay);
+        result = rt::startUp(*machine, app::crawlersMain);
+        if (!repeating || app::lastStopCause() != app::StopCause::TimeLimit || machine->quitRequested()) break;
+        // On a whole hundredth, as --clock gives it, so a run of the sequence
+        // can be had again on its own.
+        constexpr std::int64_t NS_PER_HUNDREDTH = 10'000'000;
+        const std::int64_t endOfRun = machine->clock.nowOfDayNs(frontEnd.get());
+        startOfDay = (endOfRun + NS_PER_HUNDREDTH - 1) / NS_PER_HUNDREDTH * NS_PER_HUNDREDTH;
+        std::unique_ptr<machine::Machine> next = makeMachine();
+        frontEnd->startNextRun(*machine, *next);
+        machine->attachHost(nullptr);
+        machine = std::move(next);
+    }
+    frontEnd->close(*machine);
+    machine->attachHost(nullptr);
     cancelSignalGrace();
     // A trace, screenshot or recording that did not land must not look like success.
     if (std::string traceError; !trace.finish(howTheRunEnded(result, *frontEnd), traceError)) {

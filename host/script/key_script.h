@@ -6,7 +6,8 @@
 //   AT   a frame number N (1 for the first frame): the key goes down just
 //        before that frame's first statement; or @SECONDS (@2, @0.25): the
 //        key goes down once the run has spent that much emulated time (set-up
-//        included; it takes far less than a frame).
+//        included; it takes far less than a frame). With --repeat both count
+//        on from the first run.
 //   KEY  a printable character, typed as it is (A is SHIFT+a); or a named
 //        key: ESC RETURN SPACE TAB BS STOP HELP HOME INS DEL ROLLUP ROLLDOWN
 //        UP DOWN LEFT RIGHT F1..F10 COPY XFER NFER CAPS KANA GRPH CTRL SHIFT;

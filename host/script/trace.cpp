@@ -1,5 +1,7 @@
 #include "host/script/trace.h"
 
+#include "machine/clock.h"
+
 namespace host {
 
 bool TraceWriter::open(const std::string& path, std::string& error) {
@@ -15,6 +17,12 @@ bool TraceWriter::finish(const std::string& how, std::string& error) {
     std::fprintf(stream_, "# ended: %s after frame %u\n", how.c_str(), frame_);
     stream_ = nullptr;
     return file_.commit(error);
+}
+
+void TraceWriter::startRun(int run, std::int64_t startOfDayNs) {
+    if (!stream_) return;
+    const machine::TimeOfDay t = machine::Clock::fromNs(startOfDayNs);
+    std::fprintf(stream_, "# run %d at %02d:%02d:%02d.%02d\n", run, t.hours, t.minutes, t.seconds, t.hundredths);
 }
 
 void TraceWriter::placed(const app::CrawlerState& state) {

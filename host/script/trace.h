@@ -30,6 +30,10 @@ public:
     // The frame the last step belonged to (0 before the first).
     std::uint32_t frame() const { return frame_; }
 
+    // A comment line before the lines of run `run` (2 on) of --repeat: the
+    // time of day it starts at, as --clock would give it.
+    void startRun(int run, std::int64_t startOfDayNs);
+
     void placed(const app::CrawlerState& state) override;
     void coloured(const app::CrawlerState& state) override;
     void frameStarting(std::uint32_t frame) override { frame_ = frame; }

@@ -40,6 +40,10 @@ public:
 
     bool open(machine::Machine& machine, std::string& error) override;
     void close(machine::Machine& machine) override;
+    void startNextRun(machine::Machine& previous, machine::Machine& next) override {
+        FrontEnd::startNextRun(previous, next);
+        redraw_ = true;
+    }
     bool usesWallClock() const override { return true; }
     void pump(machine::Machine& machine) override;
     bool waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) override;

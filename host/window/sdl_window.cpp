@@ -1,6 +1,8 @@
 #include "host/window/sdl_window.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -84,9 +86,14 @@ struct WindowFrontEnd::SdlVideo {
 WindowFrontEnd::WindowFrontEnd(const Options& options)
     : FrontEnd(options) {}
 
-WindowFrontEnd::~WindowFrontEnd() {
+WindowFrontEnd::~WindowFrontEnd() { releaseWindow(); }
+
+// The watch last: X may still complain about a vanished window while SDL
+// closes its connections.
+void WindowFrontEnd::releaseWindow() {
     window_.reset();
     video_.reset();
+    foreign_.reset();
 }
 
 int WindowFrontEnd::logicalHeight() const {
@@ -125,10 +132,10 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     auto fail = [&](const char* what) {
         error = std::string("cannot open a window: ") + what + ": " + SDL_GetError() + CHOOSE_ANOTHER;
-        window_.reset();
-        video_.reset();
+        releaseWindow();
         return false;
     };
+    if (isScreensaver(options_)) return openForeign(machine, error);
     for (const char* driver : choice.drivers) {
         video_ = std::make_unique<SdlVideo>(driver);
         if (video_->ok) break;
@@ -151,12 +158,44 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
     return true;
 }
 
+// The screensaver: someone else's window, by id. Its size, its place and its
+// keyboard stay theirs; only the picture is ours.
+bool WindowFrontEnd::openForeign(machine::Machine& machine, std::string& error) {
+    const std::uint32_t id = options_.windowId ? *options_.windowId : x11RootWindow();
+    char hexId[16];
+    std::snprintf(hexId, sizeof hexId, "0x%x", static_cast<unsigned>(id));
+    const std::string which = options_.windowId ? std::string("window ") + hexId : std::string("the root window");
+    auto fail = [&](const char* why) {
+        error = "cannot draw in " + which + ": " + why;
+        releaseWindow();
+        return false;
+    };
+    if (id == 0) return fail("no X display");
+    foreign_ = std::make_unique<ForeignWindowWatch>(id);
+    // A window of X's own, by its id: only the X11 driver can take one.
+    video_ = std::make_unique<SdlVideo>("x11");
+    if (!video_->ok) return fail(SDL_GetError());
+    window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id))));
+    if (!window_) return fail(SDL_GetError());
+    foreign_->watch(window_.get());
+    if (!SDL_GetWindowSurface(window_.get())) return fail(SDL_GetError());
+    if (foreign_->gone()) return fail("there is no such window");
+    startOutputs(machine);
+    present(machine);
+    return true;
+}
+
+void WindowFrontEnd::startNextRun(machine::Machine& previous, machine::Machine& next) {
+    FrontEnd::startNextRun(previous, next);
+    picture_ = LivePicture();
+    needsPresent_ = true;
+}
+
 void WindowFrontEnd::close(machine::Machine& machine) {
     finishOutputs(machine);
     console_.flush();
     surfaceKey_ = {};
-    window_.reset();
-    video_.reset();
+    releaseWindow();
 }
 
 bool WindowFrontEnd::fullscreen() const {
@@ -184,6 +223,8 @@ void WindowFrontEnd::handleEvent(machine::Machine& machine, const SDL_Event& eve
             }
             break;
         case SDL_KEYDOWN: {
+            // The screensaver's keyboard belongs to whoever shows it.
+            if (isScreensaver(options_)) break;
             const SDL_Keysym& key = event.key.keysym;
             const bool altEnter = (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT);
             if (altEnter || key.sym == SDLK_F11) {
@@ -304,6 +345,11 @@ void WindowFrontEnd::presentIfDue(machine::Machine& machine) {
 void WindowFrontEnd::pump(machine::Machine& machine) {
     pumpCommon(machine);
     if (!window_) return;
+    // The screensaver's window was taken away: nothing left to draw on.
+    if (foreign_ && foreign_->gone()) {
+        machine.requestQuit();
+        return;
+    }
     // Asking the display server costs a system call; the program pumps far
     // more often than a person can type. Events already queued are taken
     // every time.

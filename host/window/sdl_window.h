@@ -17,6 +17,7 @@
 #include "host/picture/live_picture.h"
 #include "host/picture/picture_diff.h"
 #include "host/picture/picture_scaler.h"
+#include "host/window/x11_window.h"
 
 namespace host {
 
@@ -27,6 +28,7 @@ public:
 
     bool open(machine::Machine& machine, std::string& error) override;
     void close(machine::Machine& machine) override;
+    void startNextRun(machine::Machine& previous, machine::Machine& next) override;
     bool usesWallClock() const override { return true; }
     void pump(machine::Machine& machine) override;
     bool waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) override;
@@ -63,10 +65,13 @@ private:
     void drawAreas(SDL_Surface* surface, bool full, const std::vector<PixelRect>& changed);
     void drawArea(SDL_Surface* surface, const PixelRect& source);
     void presentIfDue(machine::Machine& machine);
+    void releaseWindow();
+    bool openForeign(machine::Machine& machine, std::string& error);
     void toggleFullscreen();
     int logicalHeight() const;
     int initialScale() const;
 
+    std::unique_ptr<ForeignWindowWatch> foreign_;  // the screensaver's window, not ours
     std::unique_ptr<SdlVideo> video_;
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
     LivePicture picture_;

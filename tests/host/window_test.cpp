@@ -211,6 +211,23 @@ TEST_F(WindowTest, AScaleLargerThanTheScreenIsCutToWhatFits) {
     w.close(machine_);
 }
 
+// The screensaver's keyboard is its owner's: no key reaches the machine,
+// none of the window's own keys acts.
+TEST_F(WindowTest, AScreensaverTakesNoKeys) {
+    options_.windowId = 0x1234;
+    TestWindow w(options_);
+    for (const SDL_Keycode sym : {SDLK_a, SDLK_F11, SDLK_PAUSE, SDLK_ESCAPE}) {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.state = SDL_PRESSED;
+        key.key.keysym.sym = sym;
+        key.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        w.handleEvent(machine_, key);
+        EXPECT_TRUE(machine_.keyboard.empty()) << sym;
+        EXPECT_FALSE(w.fullscreen()) << sym;
+    }
+}
+
 TEST(WindowOpen, WithoutADisplayItSaysHowToChooseAnother) {
     ScopedEnv display("DISPLAY", nullptr);
     ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);

@@ -1,0 +1,69 @@
+#include "host/window/x11_window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace host {
+
+std::uint32_t x11RootWindow() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0;
+    const auto root = static_cast<std::uint32_t>(DefaultRootWindow(display));
+    XCloseDisplay(display);
+    return root;
+}
+
+namespace {
+
+// Xlib's error handler is one for the whole process.
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+ErrorHandler previousHandler = nullptr;
+XID watchedWindow = 0;
+bool watchedWindowGone = false;
+
+// Once the window is gone, what SDL made for it (its graphics context, its
+// shared image) goes wrong too: those complaints are taken as well.
+int onXError(Display* display, XErrorEvent* error) {
+    const bool aboutWatched = error->resourceid == watchedWindow &&
+                              (error->error_code == BadWindow || error->error_code == BadDrawable);
+    if (aboutWatched || watchedWindowGone) {
+        watchedWindowGone = true;
+        return 0;
+    }
+    return previousHandler ? previousHandler(display, error) : 0;
+}
+
+}  // namespace
+
+ForeignWindowWatch::ForeignWindowWatch(std::uint32_t window) {
+    watchedWindow = window;
+    watchedWindowGone = false;
+    previousHandler = XSetErrorHandler(onXError);
+}
+
+ForeignWindowWatch::~ForeignWindowWatch() {
+    // Put the previous handler back only if no one replaced ours since.
+    if (const ErrorHandler current = XSetErrorHandler(previousHandler); current != onXError) {
+        XSetErrorHandler(current);
+    }
+    previousHandler = nullptr;
+    watchedWindow = 0;
+}
+
+void ForeignWindowWatch::watch(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    // The event mask is per connection: keep what SDL asked for, add the size.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, watchedWindow, &attributes)) {
+        XSelectInput(display, watchedWindow, attributes.your_event_mask | StructureNotifyMask);
+    }
+    XSync(display, False);
+}
+
+bool ForeignWindowWatch::gone() const { return watchedWindowGone; }
+
+}  // namespace host

@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# The screensaver and --repeat. Headless: the time limit starts a new run
+# at the time the last one ended (the same run as one started there on its
+# own), a key or STOP ends the whole sequence. Under a private Xvfb, in a
+# window made the way xscreensaver makes one: XSCREENSAVER_WINDOW and --root
+# draw the crawlers in it, letterboxed, following its size; keys go
+# unheeded; SIGTERM ends it at once; a window taken away ends it in order.
+set -u
+bin=${1:?usage: screensaver.sh path/to/crawlers}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+window_pid=""
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# ---- Headless --repeat -------------------------------------------------
+headless() { "$bin" --display=headless "$@" </dev/null; }
+
+# No key in the first run: its time limit starts a second; the key at 190
+# emulated seconds (ten into the second run) ends the sequence.
+headless --clock=12:00:00 --repeat --keys=@190:a --trace="$work/r.csv" >/dev/null || fail "repeat run exit code $?"
+grep '^# run' "$work/r.csv" >"$work/runs"
+[ "$(wc -l <"$work/runs")" -eq 1 ] || fail "not exactly two runs: $(cat "$work/runs")"
+start=$(sed -n 's/^# run 2 at \([0-9:.]*\)$/\1/p' "$work/runs")
+[ "$(grep -c '^place,0,' "$work/r.csv")" -eq 2 ] || fail "the second run did not write its placement"
+# The second run is the run that starts at that time on its own.
+sed -n '/^# run 2/,$p' "$work/r.csv" | grep -v '^#' >"$work/second"
+headless --clock="$start" --keys=100:STOP --trace="$work/alone.csv" >/dev/null
+grep -v '^#' "$work/alone.csv" >"$work/alone"
+head -n "$(wc -l <"$work/alone")" "$work/second" | cmp -s - "$work/alone" ||
+  fail "the second run is not the run started at $start on its own"
+grep '^place,' "$work/r.csv" >"$work/places"
+cmp -s <(head -n 9 "$work/places") <(tail -n 9 "$work/places") && fail "the second run placed the crawlers as the first did"
+
+# A key or STOP in the first run ends it all; so does STOP in a later one.
+while IFS='|' read -r keys; do
+  headless --clock=12:00:00 --repeat --keys="$keys" --trace="$work/k.csv" >/dev/null || fail "--keys=$keys: exit $?"
+  runs=$(grep -c '^place,0,' "$work/k.csv")
+  want=1
+  case $keys in @*) want=2 ;; esac
+  [ "$runs" -eq "$want" ] || fail "--keys=$keys: $runs runs, not $want"
+done <<'CASES'
+50:a
+50:STOP
+@185:STOP
+CASES
+
+# Options the screensaver cannot go with, and a broken XSCREENSAVER_WINDOW.
+while IFS='|' read -r env args; do
+  # shellcheck disable=SC2086
+  env $env "$bin" $args </dev/null >/dev/null 2>"$work/err"
+  rc=$?
+  [ "$rc" -eq 2 ] || fail "'$env $args' exit code $rc, not 2"
+  grep -q '^crawlers: ' "$work/err" || fail "'$env $args' says nothing"
+done <<'CASES'
+XSCREENSAVER_WINDOW=0|--root
+XSCREENSAVER_WINDOW=window|
+A=1|--root --display=headless
+A=1|--window-id=0x1F --display=terminal
+A=1|--window-id=0
+A=1|--window-id=0x
+A=1|--window-id=12ab
+A=1|--window-id=0x100000000
+CASES
+# Asked for a headless run, xscreensaver's variable is not for it.
+XSCREENSAVER_WINDOW=0x1234 headless --keys=1:a >/dev/null || fail "XSCREENSAVER_WINDOW disturbed a headless run"
+
+# ---- Under Xvfb ----------------------------------------------------------
+for tool in Xvfb xwd convert xdotool python3; do
+  command -v "$tool" >/dev/null || { echo "skipped the window part: $tool is not installed"; [ "$failures" -eq 0 ] && exit 77; exit 1; }
+done
+# shellcheck source=../support/xvfb.sh
+. "$here/../support/xvfb.sh"
+start_xvfb 800x600x24
+unset XSCREENSAVER_WINDOW
+
+# A grey window of $1 x $2 as xscreensaver makes one; sets window, window_pid.
+make_window() {
+  : >"$work/id"
+  python3 "$here/../support/x_window.py" "$1" "$2" >"$work/id" &
+  window_pid=$!
+  window=""
+  for _ in $(seq 100); do window=$(cat "$work/id"); [ -n "$window" ] && break; sleep 0.05; done
+  [ -n "$window" ] || { echo "FAIL: no window to draw in"; exit 1; }
+}
+
+# Starts the program in the background: an environment setting, then arguments.
+start() {
+  env "$1" "$bin" "${@:2}" 40 </dev/null >/dev/null 2>"$work/err" &
+  program_pid=$!
+}
+
+# The distinct colours of window $1 ("root" for the root window), or of the
+# part $2 of it (a geometry), one "#RRGGBB" a line.
+colours() {
+  if [ "$1" = root ]; then xwd -root -silent; else xwd -id "$1" -silent; fi |
+    convert xwd:- ${2:+-crop "$2"} -unique-colors txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | sort -u
+}
+
+# Waits until the command succeeds (about 5 seconds at most).
+wait_until() {
+  for _ in $(seq 100); do "$@" && return 0; sleep 0.05; done
+  return 1
+}
+shows_crawlers() { [ "$(colours "$1" | grep -cv '#000000')" -ge 3 ]; }
+only_black() { [ "$(colours "$1" "$2")" = '#000000' ]; }
+program_gone() { ! kill -0 "$program_pid" 2>/dev/null; }
+
+# Waits (at most a second) for the program to end; checks its exit code.
+finish() {
+  local expected=$1 what=$2 status
+  for _ in $(seq 20); do program_gone && break; sleep 0.05; done
+  program_gone || { fail "$what: still running"; kill -KILL "$program_pid"; }
+  wait "$program_pid"
+  status=$?
+  program_pid=""
+  [ "$status" -eq "$expected" ] || fail "$what: exit code $status, not $expected ($(cat "$work/err"))"
+}
+
+# 1. xscreensaver's window, 500 x 200: the picture 267 x 200 in the middle,
+#    black bars beside it (no grey of the window's own left).
+make_window 500 200
+start XSCREENSAVER_WINDOW="$window"
+wait_until shows_crawlers "$window" || fail "no crawlers in XSCREENSAVER_WINDOW"
+only_black "$window" 110x200+0+0 || fail "the left bar is not black: $(colours "$window" 110x200+0+0)"
+only_black "$window" 110x200+390+0 || fail "the right bar is not black"
+
+# 2. Keys are not the screensaver's: after one, the crawlers go on moving.
+xdotool windowfocus "$window" 2>/dev/null
+xdotool key a
+xwd -id "$window" -silent >"$work/before.xwd"
+moved() { xwd -id "$window" -silent | cmp -s - "$work/before.xwd"; [ $? -eq 1 ]; }
+wait_until moved || fail "the picture stopped after a key"
+program_gone && fail "a key ended the screensaver"
+
+# 3. The window grows taller than wide: the picture is drawn again, whole,
+#    300 x 225 between black bars above and below.
+xdotool windowsize "$window" 300 400
+tall() { [ "$(xwd -id "$window" -silent | convert xwd:- -format '%wx%h' info:)" = 300x400 ] &&
+         only_black "$window" 300x80+0+0 && only_black "$window" 300x80+0+320 &&
+         ! colours "$window" | grep -q '#808080'; }
+wait_until tall || fail "the new size was not followed: $(colours "$window")"
+
+# 4. SIGTERM ends it at once.
+kill -TERM "$program_pid"
+finish 143 "SIGTERM"
+
+# 5. --root with XSCREENSAVER_WINDOW set (as xscreensaver starts its
+#    programs) draws in that window; the window taken away ends it in order.
+#    A new window: the last one still shows the last picture.
+kill "$window_pid"
+wait "$window_pid" 2>/dev/null
+make_window 400 300
+start XSCREENSAVER_WINDOW="$window" --root
+wait_until shows_crawlers "$window" || fail "--root did not draw in XSCREENSAVER_WINDOW"
+kill "$window_pid"
+wait "$window_pid" 2>/dev/null
+window_pid=""
+finish 0 "the window taken away"
+
+# 6. --root alone: the root window.
+start A=1 --root
+wait_until shows_crawlers root || fail "no crawlers on the root window"
+kill -TERM "$program_pid"
+finish 143 "SIGTERM on the root window"
+
+# 7. A window that is not there: said, and the status for no display.
+"$bin" --window-id=0x7777 </dev/null >/dev/null 2>"$work/err"
+rc=$?
+[ "$rc" -eq 255 ] || fail "a missing window: exit code $rc, not 255"
+grep -q "cannot draw in window 0x7777" "$work/err" || fail "a missing window: $(cat "$work/err")"
+
+[ "$failures" -eq 0 ] && echo ok
+exit $((failures > 0))
