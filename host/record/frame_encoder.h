@@ -21,8 +21,6 @@ enum class RecordFormat { Gif, Webm, Mp4, Webp };
 std::string recordFormatList();
 // The format a file name asks for by its extension (any letter case).
 std::optional<RecordFormat> recordFormatForPath(std::string_view path);
-// Whether every frame comes back out exactly as it went in.
-bool recordFormatIsLossless(RecordFormat format);
 
 inline constexpr int RECORD_MAX_SCALE = 4;
 
@@ -45,7 +43,8 @@ public:
     // encoder or the file failed; the recording is lost then.
     virtual bool add(const RecordFrame& frame, std::string& error) = 0;
     // The last frame lasts until endNs; everything is written and the file
-    // closed, still under its temporary name.
+    // closed, still under its temporary name. An encoder dropped without
+    // finish() writes nothing more (the caller discards the file).
     virtual bool finish(std::int64_t endNs, std::string& error) = 0;
 };
 
