@@ -10,25 +10,18 @@
 
 namespace {
 
-// 1000 statements with nothing happening, run by `statements`; the
-// countdown is kept far from zero, so only the cheap test runs.
-template <typename Statements>
-void thousandQuietStatements(benchmark::State& state, Statements statements) {
+// 1000 statements with nothing happening; the countdown is kept far from
+// zero, so only the cheap test runs.
+void BM_StatementHookNothingHappened(benchmark::State& state) {
     machine::Machine m;
     rt::SessionScope scope(m);
     rt::EventState& events = scope.get().events;
     for (auto _ : state) {
         events.statementCountdown = 1'000'000;
-        statements(events);
+        for (int i = 0; i < 1000; ++i) rt::statementHook();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 1000);
-}
-
-void BM_StatementHookNothingHappened(benchmark::State& state) {
-    thousandQuietStatements(state, [](rt::EventState&) {
-        for (int i = 0; i < 1000; ++i) rt::statementHook();
-    });
 }
 BENCHMARK(BM_StatementHookNothingHappened);
 
@@ -47,11 +40,20 @@ void BM_StatementHookWithHostService(benchmark::State& state) {
 }
 BENCHMARK(BM_StatementHookWithHostService);
 
-// The driver's empty delay loop: the countdown kept in a register between
-// its statements.
-void BM_EmptyStatements(benchmark::State& state) {
-    thousandQuietStatements(state, [](rt::EventState& events) { rt::emptyStatements(events, 1000); });
+// The driver's empty delay loop of 5000 counts as the program runs it: one
+// subtraction straight down to each host service, then the service.
+void BM_DelayLoopWithHostService(benchmark::State& state) {
+    machine::Machine m;
+    rt::SessionScope scope(m);
+    rt::resetEvents();
+    rt::EventState& events = scope.get().events;
+    for (auto _ : state) {
+        rt::emptyStatements(events, 5000);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 5000);
+    m.clock.setPendingSource(nullptr, nullptr);
 }
-BENCHMARK(BM_EmptyStatements);
+BENCHMARK(BM_DelayLoopWithHostService);
 
 }  // namespace
