@@ -89,10 +89,12 @@ void sixelFrame(benchmark::State& bench) {
 BENCHMARK(sixelFrame)->Unit(benchmark::kMillisecond);
 
 // The run: the program headless on its emulated clock at the normal pace;
-// at each frame that is due the picture goes through one encoder.
+// at each frame's start, at most 60 a second, the picture goes through one
+// encoder, as the terminal sends it. Counted from the fifth second to the
+// tenth, once the crawlers are all out.
 enum class Mode { Braille, Kitty, Sixel };
-// Five seconds of the program's time.
-constexpr const char* RUN_KEYS = "@5:STOP";
+constexpr const char* RUN_KEYS = "@10:STOP";
+constexpr std::int64_t COUNT_FROM_NS = 5'000'000'000;
 
 class StreamHost : public host::HeadlessFrontEnd {
 public:
@@ -104,6 +106,8 @@ public:
         HeadlessFrontEnd::frameStarting(machine, frame);
         const std::int64_t now = machine.clock.emulatedNs();
         if (now - lastFrameNs_ < host::TERMINAL_FRAME_INTERVAL_NS) return;
+        if (host::pictureGeneration(machine) == generation_) return;
+        generation_ = host::pictureGeneration(machine);
         lastFrameNs_ = now;
         const auto start = std::chrono::steady_clock::now();
         std::string out;
@@ -124,6 +128,7 @@ public:
                 out = sixel_.frame(live_.argb(), SIXEL, live_.rowsComposed());
                 break;
         }
+        if (now < COUNT_FROM_NS) return;
         encodeNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
         bytes += out.size();
         ++frames;
@@ -141,6 +146,7 @@ private:
     bool whole_;
     std::vector<std::uint32_t> argb_;
     std::int64_t lastFrameNs_ = -host::TERMINAL_FRAME_INTERVAL_NS;
+    std::uint64_t generation_ = 0;
     host::BrailleEncoder braille_;
     host::KittyEncoder kitty_;
     host::SixelEncoder sixel_;
@@ -159,7 +165,7 @@ void terminalStream(benchmark::State& bench, Mode mode, bool whole) {
         machine.clock.start(machine::Clock::Source::Emulated, 12LL * 3600 * 1'000'000'000, 0);
         rt::startUp(machine, app::crawlersMain);
         machine.attachHost(nullptr);
-        const double seconds = static_cast<double>(machine.clock.emulatedNs()) / 1e9;
+        const double seconds = static_cast<double>(machine.clock.emulatedNs() - COUNT_FROM_NS) / 1e9;
         bench.counters["KB_per_s"] = static_cast<double>(terminal.bytes) / 1000 / seconds;
         bench.counters["frames_per_s"] = terminal.frames / seconds;
         bench.counters["encode_core_%"] = 100.0 * static_cast<double>(terminal.encodeNs) / 1e9 / seconds;

@@ -111,7 +111,7 @@ bool TerminalFrontEnd::waitForInput(machine::Machine& machine, std::int64_t maxW
     // A frame waiting for its time wakes the wait; one waiting for the
     // terminal to take the last is woken by POLLOUT instead.
     const bool writing = pendingAt_ < pending_.size();
-    if (!writing && (redraw_ || pictureGeneration(machine) != shownGeneration_)) {
+    if (!writing && !drawing(now) && (redraw_ || pictureGeneration(machine) != shownGeneration_)) {
         waitNs = std::min(waitNs, lastFrameNs_ + TERMINAL_FRAME_INTERVAL_NS - now);
     }
     pollfd fds[2] = {{session_.fd(), static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0},
@@ -205,12 +205,23 @@ void TerminalFrontEnd::notePending() {
     session_.noteFrameCutOff(cutOff, sync != std::string::npos && sync + escape::SYNC_BEGIN.size() <= pendingAt_);
 }
 
-void TerminalFrontEnd::present(machine::Machine& machine) {
+void TerminalFrontEnd::frameStarting(machine::Machine& machine, std::int32_t frame) {
+    FrontEnd::frameStarting(machine, frame);
+    lastFrameStartNs_ = monotonicNs();
+    // The picture is the last frame, whole: the moment to show it.
+    present(machine, true);
+}
+
+bool TerminalFrontEnd::drawing(std::int64_t now) const { return now - lastFrameStartNs_ < TERMINAL_QUIET_NS; }
+
+void TerminalFrontEnd::present(machine::Machine& machine, bool frameBoundary) {
     if (!session_.isOpen() || hungUp_ || pendingAt_ < pending_.size()) return;
     const std::uint64_t generation = pictureGeneration(machine);
     if (!redraw_ && generation == shownGeneration_) return;
     const std::int64_t now = monotonicNs();
     if (now - lastFrameNs_ < TERMINAL_FRAME_INTERVAL_NS) return;
+    // While the program draws frame after frame, only whole frames go out.
+    if (!frameBoundary && drawing(now)) return;
     pending_ = clearFirst_;
     clearFirst_.clear();
     pending_ += encodeFrame(machine);

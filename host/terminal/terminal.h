@@ -27,6 +27,9 @@ namespace host {
 
 // About 60 frames a second at most: more is lost on any terminal.
 inline constexpr std::int64_t TERMINAL_FRAME_INTERVAL_NS = 1'000'000'000 / 60;
+// A picture that changes this long after the last frame began is shown
+// as it is; before that, only whole frames are (at the start of the next).
+inline constexpr std::int64_t TERMINAL_QUIET_NS = 250'000'000;
 // A lone ESC this long without more bytes is the ESC key.
 inline constexpr std::int64_t TERMINAL_ESCAPE_TIMEOUT_NS = 30'000'000;
 // How long the terminal may take to answer the start-up query.
@@ -46,6 +49,7 @@ public:
     }
     bool usesWallClock() const override { return true; }
     void pump(machine::Machine& machine) override;
+    void frameStarting(machine::Machine& machine, std::int32_t frame) override;
     bool waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) override;
 
     TerminalPicture picture() const { return picture_; }
@@ -58,7 +62,9 @@ private:
     void handleSignals();
     void readKeys(machine::Machine& machine);
     void relayout();
-    void present(machine::Machine& machine);
+    void present(machine::Machine& machine, bool frameBoundary = false);
+    // Frames are coming: the program is between two of them.
+    bool drawing(std::int64_t now) const;
     std::string encodeFrame(const machine::Machine& machine);
     // Writes what the terminal takes of the frame in progress, never waiting.
     void writePending();
@@ -88,6 +94,7 @@ private:
     std::uint64_t shownGeneration_ = 0;
     bool redraw_ = true;
     std::int64_t lastFrameNs_ = 0;
+    std::int64_t lastFrameStartNs_ = std::numeric_limits<std::int64_t>::min() / 2;
     std::int64_t lastByteNs_ = 0;
     std::int64_t lastInputCheckNs_ = std::numeric_limits<std::int64_t>::min() / 2;
     std::string earlyInput_;  // typed while the terminal was being asked

@@ -224,6 +224,28 @@ TEST(TerminalFrontEnd, FramesOnlyWhenThePictureChangedAndAtMostSixtyASecond) {
     f.terminal->close(f.machine);
 }
 
+// While frames come, the picture goes out only as each one starts, so a
+// frame half drawn is never shown; a picture that changes after the frames
+// stopped goes out as it is.
+TEST(TerminalFrontEnd, WhileTheProgramAnimatesOnlyWholeFramesGoOut) {
+    Fixture f;
+    ASSERT_TRUE(f.open());
+    f.lightPixel(320, 200, 4);
+    f.terminal->frameStarting(f.machine, 1);
+    EXPECT_EQ(f.terminal->framesWritten(), 1u);
+    f.lightPixel(10, 10, 2);  // half of frame 1
+    f.nextFrameTime();
+    f.terminal->pump(f.machine);
+    EXPECT_EQ(f.terminal->framesWritten(), 1u) << "frame 1 is still being drawn";
+    f.terminal->frameStarting(f.machine, 2);
+    EXPECT_EQ(f.terminal->framesWritten(), 2u);
+    f.lightPixel(20, 20, 2);
+    f.terminal->nowNs += host::TERMINAL_QUIET_NS;
+    f.terminal->pump(f.machine);
+    EXPECT_EQ(f.terminal->framesWritten(), 3u) << "no frame came for a while";
+    f.terminal->close(f.machine);
+}
+
 TEST(TerminalFrontEnd, ATerminalThatDoesNotReadDropsFramesInsteadOfStallingTheProgram) {
     Fixture f(host::TerminalGraphics::Kitty, 200, 60);
     ASSERT_TRUE(f.open());

@@ -136,6 +136,12 @@ std::string KittyEncoder::frame(std::span<const std::uint32_t> argb, const CellA
     }
     mergeNearbyRects(rects_, KITTY_MERGE_PIXELS);
     if (rects_.empty()) return out;
+    // Pieces that cover most of the picture cost more than the whole.
+    long long covered = 0;
+    for (const PixelRect& rect : rects_) covered += static_cast<long long>(rect.width) * rect.height;
+    if (covered * 2 > static_cast<long long>(PICTURE_WIDTH) * PICTURE_HEIGHT) {
+        rects_.assign(1, PixelRect{0, 0, PICTURE_WIDTH, PICTURE_HEIGHT});
+    }
     for (const PixelRect& rect : rects_) {
         appendRect(out, argb, rect);
         copyRect(argb, sent_, rect);

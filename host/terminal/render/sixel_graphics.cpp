@@ -203,6 +203,10 @@ std::string SixelEncoder::frame(std::span<const std::uint32_t> argb, const Sixel
         }
     }
     mergeNearbyRects(blocks_, SIXEL_MERGE_CELLS);
+    // Blocks that cover most of the picture cost more than the whole.
+    long long cells = 0;
+    for (const PixelRect& block : blocks_) cells += static_cast<long long>(block.width) * block.height;
+    if (cells * 2 > static_cast<long long>(columns) * rows) blocks_.assign(1, PixelRect{0, 0, columns, rows});
     for (const PixelRect& block : blocks_) appendCells(out, block.x, block.y, block.x + block.width, block.y + block.height);
     return out;
 }
