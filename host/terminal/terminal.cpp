@@ -34,9 +34,14 @@ TerminalFrontEnd::TerminalFrontEnd(const Options& options, std::string terminalP
 TerminalFrontEnd::~TerminalFrontEnd() = default;
 
 bool TerminalFrontEnd::open(machine::Machine& machine, std::string& error) {
+    const TerminalEnvironment env = TerminalEnvironment::fromProcess();
+    if (options_.terminalGraphics == TerminalGraphics::Auto && cannotShowPictures(env)) {
+        error = "the terminal cannot show pictures (TERM=" + env.term +
+                "); force them with --terminal-graphics=text, or choose --display=headless";
+        return false;
+    }
     if (!session_.open(terminalPath_, error)) return false;
     signals_ = std::make_unique<TerminalSignals>();
-    const TerminalEnvironment env = TerminalEnvironment::fromProcess();
     depth_ = colourDepthFor(env);
     std::optional<TerminalAnswers> answers;
     if (shouldQueryTerminal(options_.terminalGraphics, env)) {

@@ -72,6 +72,8 @@ bool insideMultiplexer(const TerminalEnvironment& env) {
     return env.tmux || env.screen || startsWith(env.term, "screen") || startsWith(env.term, "tmux");
 }
 
+bool cannotShowPictures(const TerminalEnvironment& env) { return env.term == "dumb"; }
+
 ColourDepth colourDepthFor(const TerminalEnvironment& env) {
     if (env.colorTerm == "truecolor" || env.colorTerm == "24bit") return ColourDepth::TrueColour;
     if (env.term.find("256color") != std::string::npos) return ColourDepth::Colours256;

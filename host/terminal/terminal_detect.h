@@ -26,6 +26,9 @@ struct TerminalEnvironment {
 
 // tmux and screen hide images from the terminal outside: text there.
 bool insideMultiplexer(const TerminalEnvironment& env);
+// A terminal that takes no escape sequences at all (TERM=dumb): no picture
+// of any kind, unless the user forces one.
+bool cannotShowPictures(const TerminalEnvironment& env);
 ColourDepth colourDepthFor(const TerminalEnvironment& env);
 
 // What the terminal said to the graphics query and DA1, and the bytes that

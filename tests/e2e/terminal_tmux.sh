@@ -136,6 +136,20 @@ for setting in "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER" "export DISPLAY=:
 done
 tmx send-keys -t e2e "unset DISPLAY" Enter
 
+# TERM=dumb takes no escape sequences: the program says it cannot show a
+# picture and exits 255, leaving the terminal as it was, unless a picture
+# is forced.
+rm -f "$work/before" "$work/after"
+tmx send-keys -t e2e "clear; stty -g > $work/before; TERM=dumb $crawlers --display=terminal 10; echo EXIT=\$?; stty -g > $work/after" Enter
+waitFor finished || fail "TERM=dumb did not end"
+paneHas "EXIT=255" || fail "TERM=dumb did not exit 255: $(pane | grep EXIT=)"
+paneHas "cannot show pictures" || fail "TERM=dumb: no message"
+checkRestored "TERM=dumb"
+tmx send-keys -t e2e "clear; TERM=dumb LANG=C.UTF-8 $crawlers --display=terminal --terminal-graphics=text 10" Enter
+waitFor hasBraille || fail "TERM=dumb with --terminal-graphics=text shows no picture"
+tmx send-keys -t e2e x
+waitFor programGone || fail "TERM=dumb with a forced picture did not end on a key"
+
 # 6. Stopped by SIGTSTP the shell gets its screen back; fg takes it over again.
 tmx send-keys -t e2e "clear; LANG=C.UTF-8 $crawlers --display=terminal 10" Enter
 waitFor hasBraille || fail "no picture before SIGTSTP"

@@ -128,6 +128,14 @@ TEST(TerminalDetect, PictureFollowsOptionThenAnswersThenHints) {
     EXPECT_TRUE(host::shouldQueryTerminal(G::Auto, env("xterm")));
 }
 
+TEST(TerminalDetect, ADumbTerminalShowsNoPicture) {
+    for (const char* term : {"dumb", "xterm-256color", "", "screen", "linux"}) {
+        host::TerminalEnvironment env;
+        env.term = term;
+        EXPECT_EQ(host::cannotShowPictures(env), std::string(term) == "dumb") << term;
+    }
+}
+
 TEST(TerminalDetect, ColourDepthFromTheEnvironment) {
     EXPECT_EQ(host::colourDepthFor(env("xterm", "truecolor")), host::ColourDepth::TrueColour);
     EXPECT_EQ(host::colourDepthFor(env("xterm", "24bit")), host::ColourDepth::TrueColour);
