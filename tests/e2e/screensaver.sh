@@ -12,12 +12,14 @@ work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
 window_pid=""
+daemon_pid=""
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
   [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null
+  [ -n "$daemon_pid" ] && kill "$daemon_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
-  rm -rf "$work"
+  rm -rf "$work" ${xss:+"$xss"}
 }
 trap cleanup EXIT
 failures=0
@@ -179,6 +181,38 @@ finish 143 "SIGTERM on the root window"
 rc=$?
 [ "$rc" -eq 255 ] || fail "a missing window: exit code $rc, not 255"
 grep -q "cannot draw in window 0x7777" "$work/err" || fail "a missing window: $(cat "$work/err")"
+
+# 8. The real xscreensaver: `crawlers --root` in its programs list draws in
+#    the window it makes; unblanking ends the program. xscreensaver refuses
+#    to run as root, so as root it runs as nobody, on a copy nobody can read.
+if command -v xscreensaver >/dev/null && command -v xscreensaver-command >/dev/null; then
+  xss=$(mktemp -d)
+  chmod 755 "$xss"
+  cp "$bin" "$xss/crawlers"
+  mkdir "$xss/home"
+  printf 'mode: one\nselected: 0\nsplash: False\nfade: False\nunfade: False\nlock: False\nprograms: %s --root 40\n' \
+    "$xss/crawlers" >"$xss/home/.xscreensaver"
+  as_user=()
+  if [ "$(id -u)" -eq 0 ]; then
+    chown -R nobody:nogroup "$xss/home"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  fi
+  xss_run() { "${as_user[@]}" env HOME="$xss/home" "$@"; }
+  xss_run xscreensaver -no-splash >"$xss/log" 2>&1 &
+  daemon_pid=$!
+  answers() { xss_run xscreensaver-command -time >/dev/null 2>&1; }
+  wait_until answers || fail "xscreensaver did not start: $(cat "$xss/log")"
+  xss_run xscreensaver-command -activate >/dev/null 2>&1
+  hack_running() { pgrep -f "^$xss/crawlers --root" >/dev/null; }
+  wait_until hack_running || fail "xscreensaver did not start the program: $(tail -5 "$xss/log")"
+  wait_until shows_crawlers root || fail "no crawlers in xscreensaver's window"
+  xss_run xscreensaver-command -deactivate >/dev/null 2>&1
+  hack_gone() { ! hack_running; }
+  wait_until hack_gone || fail "unblanking did not end the program"
+  grep -Ei 'crawlers.*(crashed|exited with|signal)' "$xss/log" && fail "xscreensaver saw the program fail"
+else
+  echo "skipped the xscreensaver part: xscreensaver is not installed"
+fi
 
 [ "$failures" -eq 0 ] && echo ok
 exit $((failures > 0))
