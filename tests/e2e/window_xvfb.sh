@@ -78,7 +78,7 @@ finish() {
   wait "$program_pid"
   status=$?
   program_pid=""
-  [ "$status" -eq "$expected" ] || fail "exit code $status, expected $expected"
+  [ "$status" -eq "$expected" ] || fail "exit code $status, expected $expected: $(cat "$work/err.txt")"
 }
 
 # Every colour the sixteen-colour palette shows, levels x 17.
