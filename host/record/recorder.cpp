@@ -68,7 +68,19 @@ void Recorder::submit(const machine::Machine& m, std::int64_t ptsNs) {
 }
 
 void Recorder::frameStarting(const machine::Machine& m, std::int64_t nowNs) {
-    if (lastTaken_) return;
+    if (&m != machine_) {
+        // A fresh machine (--repeat starts the program again on one): its
+        // picture owes nothing to the last one's, nor its change counts.
+        machine_ = &m;
+        live_ = LivePicture();
+        submittedAny_ = false;
+    }
+    if (lastTaken_) {
+        // The next run goes on: the last run's last picture lasted until now.
+        lastTaken_ = false;
+        frameStartNs_ = nowNs;
+        return;
+    }
     if (!started_) {
         // Time 0 is the first frame's start; what set-up showed before it
         // lasted no time worth a frame.

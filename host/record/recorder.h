@@ -27,6 +27,7 @@ public:
     // The program is about to start a frame; `nowNs` on its clock.
     void frameStarting(const machine::Machine& m, std::int64_t nowNs);
     // The picture the run ends with, just before the shut-down clears it.
+    // With --repeat another run's frames may follow, on another machine.
     void lastPicture(const machine::Machine& m, std::int64_t nowNs);
     // Writes the rest and puts the file in place; without lastPicture() the
     // picture now is the last. False with a reason, the file gone.
@@ -46,6 +47,7 @@ private:
 
     OutputFile file_;
     std::unique_ptr<FrameEncoder> encoder_;
+    const machine::Machine* machine_ = nullptr;  // the one the picture was last taken from
     LivePicture live_;
     std::vector<std::uint8_t> indexes_;
     std::vector<std::uint32_t> palette_;

@@ -260,9 +260,10 @@ public:
     void frameStarting(machine::Machine& m, std::int32_t frame) override {
         ScriptedHost::frameStarting(m, frame);
         if (frame == 1) firstFrameNs = m.clock.emulatedNs();
-        recorder_.frameStarting(m, m.clock.emulatedNs());
+        recorder_.frameStarting(m, offsetNs + m.clock.emulatedNs());
     }
     std::int64_t firstFrameNs = -1;
+    std::int64_t offsetNs = 0;  // the runs before this one (--repeat)
 
 private:
     host::Recorder& recorder_;
@@ -271,16 +272,17 @@ private:
 struct RecordedRun {
     std::vector<std::uint32_t> lastPicture;  // as --screenshot takes it
     std::int64_t framesNs = 0;               // first frame's start to the shut-down's clear
+    std::int64_t endNs = 0;                  // the clear on the recording's clock
 };
 
-RecordedRun recordRun(const std::string& path, const host::RecordSettings& settings, const std::string& keys) {
+// One run of the program into `recorder`, its clock `offsetNs` on from the
+// recording's (as --repeat goes on).
+RecordedRun recordInto(host::Recorder& recorder, const std::string& keys, std::int64_t offsetNs = 0) {
     machine::Machine m;
     m.clock.start(machine::Clock::Source::Emulated, 12LL * 3600 * 1'000'000'000);
-    host::Recorder recorder;
     RecordingHost hostPort(keys, recorder);
+    hostPort.offsetNs = offsetNs;
     m.attachHost(&hostPort);
-    std::string error;
-    EXPECT_TRUE(recorder.open(path, settings, 0, error)) << error;
     RecordedRun out;
     out.lastPicture.resize(FRAME_PIXELS);
     struct Hook {
@@ -293,13 +295,26 @@ RecordedRun recordRun(const std::string& path, const host::RecordSettings& setti
         [](void* context) {
             auto* h = static_cast<Hook*>(context);
             host::composePicture(*h->m, h->out->lastPicture);
-            h->recorder->lastPicture(*h->m, h->m->clock.emulatedNs());
+            h->recorder->lastPicture(*h->m, h->hostPort->offsetNs + h->m->clock.emulatedNs());
             h->out->framesNs = h->m->clock.emulatedNs() - h->hostPort->firstFrameNs;
+            h->out->endNs = h->hostPort->offsetNs + h->m->clock.emulatedNs();
         },
         &hook);
     testing_support::runProgram(m, app::crawlersMain);
     m.graphics.setClearHook(nullptr, nullptr);
-    EXPECT_TRUE(recorder.finish(m, m.clock.emulatedNs(), error)) << error;
+    if (offsetNs == 0) return out;
+    std::string error;
+    EXPECT_TRUE(recorder.finish(m, out.endNs, error)) << error;
+    return out;
+}
+
+RecordedRun recordRun(const std::string& path, const host::RecordSettings& settings, const std::string& keys) {
+    host::Recorder recorder;
+    std::string error;
+    EXPECT_TRUE(recorder.open(path, settings, 0, error)) << error;
+    RecordedRun out = recordInto(recorder, keys);
+    machine::Machine unused;
+    EXPECT_TRUE(recorder.finish(unused, out.endNs, error)) << error;
     return out;
 }
 
@@ -512,6 +527,20 @@ TEST(RecordRun, VideosHoldEveryFrameForItsTimeWithTheMonitorsShape) {
             EXPECT_TRUE(video.last == run.lastPicture);
         }
     }
+}
+
+TEST(RecordRun, RepeatedRunsGoOnInOneRecordingThatEndsOnTheLastRunsPicture) {
+    TempFolder folder;
+    const std::string path = folder.file("repeat.webp");
+    host::Recorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.open(path, {host::RecordFormat::Webp, 1, true}, 0, error));
+    const RecordedRun first = recordInto(recorder, "30:STOP");
+    const RecordedRun second = recordInto(recorder, "20:STOP", first.endNs);
+    const DecodedWebp webp = decodeWebp(path);
+    EXPECT_EQ(webp.frames, 50);
+    EXPECT_NEAR(webp.endMs * 1e6, static_cast<double>(second.endNs), 1e6);
+    EXPECT_TRUE(webp.last == second.lastPicture);
 }
 
 TEST(RecordRun, GifAtTwiceTheSizeStretchesRowsForFourThree) {
