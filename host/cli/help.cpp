@@ -73,7 +73,7 @@ written, 2 for a bad command line (a --record FILE of no known format or
 two outputs naming one file among them),
 128 + N after signal N (SIGINT, SIGTERM, SIGHUP, SIGQUIT
 end the run in order in every display), 255 when no display could be
-opened (or the --window-id window is not there).
+opened (or the --window-id window is not there) or was lost.
 )";
     return text;
 }

@@ -38,6 +38,8 @@ public:
     // Why the front end itself ended the run, for the trace's last line;
     // empty when it did not.
     virtual std::string endReason() const { return {}; }
+    // The display went away under the run (said on stderr): a failure.
+    virtual bool displayLost() const { return false; }
 
     void consoleOutput(std::span<const std::uint8_t> bytes) override { console_.write(bytes); }
     machine::InputRead readStandardInput(std::uint8_t& byte) override { return input_.readByte(byte); }

@@ -189,6 +189,7 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
         return 1;
     }
     if (frontEnd->outputFailed()) return 1;
+    if (frontEnd->displayLost()) return 255;
     // Ended by a signal (or a terminal that went away): the status shells expect.
     if (const int signal = terminationSignal(); signal != 0) return 128 + signal;
     return result.exitCode;

@@ -91,8 +91,16 @@ WindowFrontEnd::~WindowFrontEnd() { releaseWindow(); }
 // The watch last: X may still complain about a vanished window while SDL
 // closes its connections.
 void WindowFrontEnd::releaseWindow() {
+    if (loss_ && loss_->serverGone()) {
+        // Closing SDL's connections to a dead server would make Xlib end the
+        // process before the files are finished: they go with the process.
+        (void)window_.release();
+        (void)video_.release();
+        return;
+    }
     window_.reset();
     video_.reset();
+    loss_.reset();
     foreign_.reset();
 }
 
@@ -136,6 +144,7 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
         return false;
     };
     if (isScreensaver(options_)) return openForeign(machine, error);
+    loss_ = std::make_unique<DisplayLossWatch>();
     for (const char* driver : choice.drivers) {
         video_ = std::make_unique<SdlVideo>(driver);
         if (video_->ok) break;
@@ -150,6 +159,7 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
     if (!window_) return fail("window");
     SDL_SetWindowMinimumSize(window_.get(), PICTURE_WIDTH, logicalHeight());
     if (!SDL_GetWindowSurface(window_.get())) return fail("window surface");
+    loss_->watch(window_.get());
     // No input method may swallow keys.
     SDL_StopTextInput();
 
@@ -347,6 +357,16 @@ void WindowFrontEnd::pump(machine::Machine& machine) {
     if (!window_) return;
     // The screensaver's window was taken away: nothing left to draw on.
     if (foreign_ && foreign_->gone()) {
+        machine.requestQuit();
+        return;
+    }
+    // Our own window destroyed from outside, or no display server any more:
+    // the run ends in order, and says so.
+    if (const char* lost = loss_ ? loss_->lost() : nullptr) {
+        if (lostReason_.empty()) {
+            std::fprintf(stderr, "crawlers: %s: the run ends\n", lost);
+            lostReason_ = lost;
+        }
         machine.requestQuit();
         return;
     }

@@ -32,6 +32,8 @@ public:
     bool usesWallClock() const override { return true; }
     void pump(machine::Machine& machine) override;
     bool waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) override;
+    std::string endReason() const override { return lostReason_; }
+    bool displayLost() const override { return !lostReason_.empty(); }
 
     // For tests and figures.
     SDL_Window* window() const { return window_.get(); }
@@ -72,6 +74,8 @@ private:
     int initialScale() const;
 
     std::unique_ptr<ForeignWindowWatch> foreign_;  // the screensaver's window, not ours
+    std::unique_ptr<DisplayLossWatch> loss_;       // our own window and its display
+    std::string lostReason_;                       // what was lost, once it was
     std::unique_ptr<SdlVideo> video_;
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
     LivePicture picture_;

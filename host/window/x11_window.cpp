@@ -66,4 +66,65 @@ void ForeignWindowWatch::watch(SDL_Window* window) {
 
 bool ForeignWindowWatch::gone() const { return watchedWindowGone; }
 
+namespace {
+
+ErrorHandler beforeLossWatch = nullptr;
+using IoErrorHandler = int (*)(Display*);
+IoErrorHandler ioBeforeLossWatch = nullptr;
+XID ownWindow = 0;
+const char* lostWhat = nullptr;
+bool displayGone = false;
+
+int onOwnWindowError(Display* display, XErrorEvent* error) {
+    const bool aboutOwn = ownWindow != 0 && error->resourceid == ownWindow &&
+                          (error->error_code == BadWindow || error->error_code == BadDrawable);
+    if (aboutOwn || lostWhat != nullptr) {
+        if (lostWhat == nullptr) lostWhat = "the window was destroyed from outside";
+        return 0;
+    }
+    return beforeLossWatch ? beforeLossWatch(display, error) : 0;
+}
+
+// Said by the front end, not by Xlib.
+int onIoError(Display*) {
+    lostWhat = "the display server went away";
+    displayGone = true;
+    return 0;
+}
+
+// Returning tells Xlib not to end the process: the connection stays dead.
+void onIoErrorExit(Display*, void*) {}
+
+}  // namespace
+
+DisplayLossWatch::DisplayLossWatch() {
+    ownWindow = 0;
+    lostWhat = nullptr;
+    displayGone = false;
+    beforeLossWatch = XSetErrorHandler(onOwnWindowError);
+    ioBeforeLossWatch = XSetIOErrorHandler(onIoError);
+}
+
+DisplayLossWatch::~DisplayLossWatch() {
+    // Put the previous handlers back only if no one replaced ours since; a
+    // dead connection keeps ours to the end.
+    if (const ErrorHandler current = XSetErrorHandler(beforeLossWatch); current != onOwnWindowError) {
+        XSetErrorHandler(current);
+    }
+    if (!displayGone) XSetIOErrorHandler(ioBeforeLossWatch);
+    ownWindow = 0;
+}
+
+void DisplayLossWatch::watch(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    ownWindow = info.info.x11.window;
+    XSetIOErrorExitHandler(info.info.x11.display, onIoErrorExit, nullptr);
+}
+
+const char* DisplayLossWatch::lost() const { return lostWhat; }
+
+bool DisplayLossWatch::serverGone() const { return displayGone; }
+
 }  // namespace host

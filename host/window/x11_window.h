@@ -33,4 +33,28 @@ public:
     bool gone() const;
 };
 
+// Watches the X connection of SDL's own window for the faults Xlib would
+// answer by ending the process at once with status 1: the window destroyed
+// from outside (BadWindow and what follows from it) and the display server
+// gone (an I/O error; the connection then answers nothing, and SDL's calls
+// return). Both are noted instead, for the front end to end the run in
+// order. Made before SDL's video starts (SDL passes errors on to the
+// handler it found, and puts it back as it stops) and ended after it stops;
+// after a lost display SDL must not close its connections, since Xlib ends
+// the process over a dead one. One watch at a time.
+class DisplayLossWatch {
+public:
+    DisplayLossWatch();
+    ~DisplayLossWatch();
+    DisplayLossWatch(const DisplayLossWatch&) = delete;
+    DisplayLossWatch& operator=(const DisplayLossWatch&) = delete;
+
+    // The window to watch, once SDL made it; nothing when not on X11.
+    void watch(SDL_Window* window);
+    // What was lost, for a message; nullptr while all is well.
+    const char* lost() const;
+    // The display server went away (not only the window).
+    bool serverGone() const;
+};
+
 }  // namespace host
