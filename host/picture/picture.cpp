@@ -83,6 +83,14 @@ std::array<std::uint32_t, 16> shownPalette(const machine::Graphics& graphics) {
     return colours;
 }
 
+std::vector<std::uint32_t> pictureColours(const machine::Machine& m) {
+    const std::array<std::uint32_t, 16> shown = shownPalette(m.graphics);
+    std::vector<std::uint32_t> colours(shown.begin(), shown.end());
+    colours.push_back(TEXT_ARGB);
+    colours.push_back(BLACK_ARGB);
+    return colours;
+}
+
 void argbToRgb(std::span<const std::uint32_t> argb, std::span<std::uint8_t> rgb) {
     const std::size_t pixels = std::min(argb.size(), rgb.size() / 3);
     for (std::size_t i = 0; i < pixels; ++i) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "machine/machine.h"
 
@@ -26,6 +27,9 @@ void composeGraphics(const machine::Machine& m, std::span<std::uint32_t> argb);
 std::uint32_t paletteArgb(const machine::PaletteEntry& entry);
 // The sixteen colours the graphics show now, as paletteArgb gives them.
 std::array<std::uint32_t, 16> shownPalette(const machine::Graphics& graphics);
+// Every colour composePicture can give now: the sixteen shown colours, then
+// the text layer's white and the black of a hidden graphics screen.
+std::vector<std::uint32_t> pictureColours(const machine::Machine& m);
 
 // 0xAARRGGBB pixels to R, G, B bytes; `rgb` holds three bytes a pixel.
 void argbToRgb(std::span<const std::uint32_t> argb, std::span<std::uint8_t> rgb);

@@ -1,27 +1,12 @@
 #include "host/record/recorder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "host/picture/picture.h"
 #include "host/record/video_encoder.h"
 
 namespace host {
-
-namespace {
-
-constexpr std::uint32_t WHITE_ARGB = 0xFFFFFFFFu;
-constexpr std::uint32_t BLACK_ARGB = 0xFF000000u;
-
-// Every colour the picture can hold: the 16 shown colours, the text's white
-// and the black of a hidden graphics screen.
-void pictureColours(const machine::Machine& m, std::vector<std::uint32_t>& palette) {
-    palette.clear();
-    for (int i = 0; i < 16; ++i) palette.push_back(paletteArgb(m.graphics.shownColour(i)));
-    palette.push_back(WHITE_ARGB);
-    palette.push_back(BLACK_ARGB);
-}
-
-}  // namespace
 
 bool Recorder::open(const std::string& path, const RecordSettings& settings, std::int64_t nowNs, std::string& error) {
     if (!file_.open(path, error)) return false;
@@ -42,9 +27,9 @@ void Recorder::submit(const machine::Machine& m, std::int64_t ptsNs) {
     const std::uint64_t generation = pictureGeneration(m);
     if (submittedAny_ && generation == submittedGeneration_) return;
     live_.update(m);
-    const std::vector<std::uint32_t> before = palette_;
-    pictureColours(m, palette_);
-    const bool allRows = !submittedAny_ || palette_ != before;
+    std::vector<std::uint32_t> colours = pictureColours(m);
+    const bool allRows = !submittedAny_ || colours != palette_;
+    palette_ = std::move(colours);
     const auto argb = live_.argb();
     const auto composed = live_.rowsComposed();
     for (int y = 0; y < PICTURE_HEIGHT; ++y) {
