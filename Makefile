@@ -11,7 +11,7 @@ NODE_PATH ?= /usr/share/nodejs
 export NODE_PATH
 HAVE_EMSCRIPTEN := $(shell command -v emcmake >/dev/null 2>&1 && echo yes)
 
-.PHONY: all deps build run test test-asan bench clean install web package
+.PHONY: all deps build run test test-asan bench clean install web web-tests package
 
 all: build
 
@@ -28,14 +28,18 @@ run: build
 	$(BUILD)/crawlers $(ARGS)
 
 # With emscripten at hand the browser build is built, and tested with the rest.
-test: build $(if $(HAVE_EMSCRIPTEN),web)
+test: build $(if $(HAVE_EMSCRIPTEN),web-tests)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 web: deps
 	@command -v emcmake >/dev/null 2>&1 || { echo "make web: emscripten not found (scripts/install-deps installs it)" >&2; exit 1; }
 	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCRAWLERS_BENCH=OFF \
-	  -DCRAWLERS_WEB_DIR=$(CURDIR)/$(WEB)
+	  -DCRAWLERS_WEB_TESTS=ON -DCRAWLERS_WEB_DIR=$(CURDIR)/$(WEB)
 	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The machine, runtime and app tests built for node, beside the page.
+web-tests: web
+	cmake --build $(WEB_BUILD) -j $(JOBS) --target crawlers_web_tests
 
 $(ASAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCRAWLERS_SANITIZE=ON -DCRAWLERS_BENCH=OFF

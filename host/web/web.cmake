@@ -29,3 +29,28 @@ add_executable(crawlers_node node_main.cpp)
 target_link_libraries(crawlers_node PRIVATE crawlers_host_run crawlers_host_headless)
 target_link_options(crawlers_node PRIVATE ${web_link_options} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
 set_target_properties(crawlers_node PROPERTIES OUTPUT_NAME crawlers SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CRAWLERS_WEB_DIR}/node)
+
+# The lower layers' tests, run by node: the fallbacks in compat/ and the
+# numbers as this compiler and library give them (GoogleTest from its
+# Debian sources, built here).
+option(CRAWLERS_WEB_TESTS "Build the machine, runtime and app tests for node (target crawlers_web_tests)" OFF)
+set(CRAWLERS_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+if(CRAWLERS_WEB_TESTS)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${CRAWLERS_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(target gtest gtest_main)
+    target_compile_options(${target} PRIVATE -fexceptions)
+  endforeach()
+  add_custom_target(crawlers_web_tests)
+  foreach(layer machine runtime app)
+    file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${layer}/*.cpp)
+    add_executable(crawlers_${layer}_tests EXCLUDE_FROM_ALL ${sources})
+    add_dependencies(crawlers_web_tests crawlers_${layer}_tests)
+    target_link_libraries(crawlers_${layer}_tests PRIVATE crawlers_${layer} crawlers_compat gtest gtest_main)
+    target_include_directories(crawlers_${layer}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_options(crawlers_${layer}_tests PRIVATE ${web_link_options} -sENVIRONMENT=node -sNODERAWFS=1
+                        -sEXIT_RUNTIME=1)
+    set_target_properties(crawlers_${layer}_tests PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CRAWLERS_WEB_DIR}/node/tests)
+  endforeach()
+endif()

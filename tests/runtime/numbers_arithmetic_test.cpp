@@ -1,13 +1,13 @@
 // Checked single and double arithmetic, rounding to integers and floor.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 
+#include "compat/bit_cast.h"
 #include "machine/machine.h"
 #include "runtime/numbers.h"
 #include "runtime/startup.h"
@@ -23,8 +23,8 @@ std::uint16_t errorOf(std::function<void()> body) {
     return runProgram(m, std::move(body)).result.runtimeErrorCode;
 }
 
-bool isPositiveZero(float x) { return std::bit_cast<std::uint32_t>(x) == 0; }
-bool isPositiveZero(double x) { return std::bit_cast<std::uint64_t>(x) == 0; }
+bool isPositiveZero(float x) { return compat::bitCast<std::uint32_t>(x) == 0; }
+bool isPositiveZero(double x) { return compat::bitCast<std::uint64_t>(x) == 0; }
 
 const float SUBNORMAL = std::numeric_limits<float>::denorm_min() * 1000;
 

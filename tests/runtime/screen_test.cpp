@@ -256,7 +256,10 @@ TEST(Screen, ErrorReportPointsAtTheCaller) {
 
 TEST(Screen, RadiusRoundsToNearestTiesToEven) {
     const std::pair<float, int> cases[] = {{2.5f, 2}, {3.5f, 4}, {0.5f, 0}, {1.5f, 2}, {4.49f, 4}, {0.0f, 0}, {5.0f, 5}};
-    for (const auto& [radius, whole] : cases) {
+    for (const auto& [radiusOf, wholeOf] : cases) {
+        // clang 14 (the browser build's) cannot capture structured bindings.
+        const float radius = radiusOf;
+        const int whole = wholeOf;
         machine::Machine m;
         runProgram(m, [&] {
             rt::drawCircle(300, 200, radius, 7);

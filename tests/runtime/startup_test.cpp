@@ -119,9 +119,11 @@ TEST(StartUp, TakesAndGivesBackTrapVectorsAndCtrlBreak) {
 }
 
 TEST(StartUp, DivideTrapRaisesError11AndOverflowTrapError6) {
-    for (auto [vector, code] : {std::pair{machine::VECTOR_DIVIDE_ERROR, 11}, {machine::VECTOR_OVERFLOW, 6}}) {
+    for (const auto& trap : {std::pair{machine::VECTOR_DIVIDE_ERROR, 11}, {machine::VECTOR_OVERFLOW, 6}}) {
+        const auto [vector, code] = trap;
+        const std::uint8_t raised = vector;  // clang 14 cannot capture a structured binding
         machine::Machine m;
-        const ProgramRun run = runProgram(m, [&] { m.raiseInterrupt(vector); });
+        const ProgramRun run = runProgram(m, [&] { m.raiseInterrupt(raised); });
         EXPECT_EQ(run.result.runtimeErrorCode, code);
         EXPECT_EQ(run.result.exitCode, 0);
     }

@@ -1,11 +1,11 @@
 // Sine and cosine against a correctly rounded reference.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
 
+#include "compat/bit_cast.h"
 #include "machine/machine.h"
 #include "runtime/numbers.h"
 #include "support/program.h"
@@ -52,10 +52,10 @@ constexpr std::uint32_t SWEEP_STRIDE = 263;  // about 2.4 million angles of each
 TEST(Trig, AccurateToSinglePrecisionOverTheWholeDomain) {
     Sweep sweep;
     // Every single from 2^-11 up to 2^27 in steps of a few ulps, both signs.
-    const auto first = std::bit_cast<std::uint32_t>(0x1p-11f);
-    const auto last = std::bit_cast<std::uint32_t>(0x1p27f);
+    const auto first = compat::bitCast<std::uint32_t>(0x1p-11f);
+    const auto last = compat::bitCast<std::uint32_t>(0x1p27f);
     for (std::uint32_t bits = first; bits < last; bits += SWEEP_STRIDE) {
-        const float x = std::bit_cast<float>(bits);
+        const float x = compat::bitCast<float>(bits);
         sweep.check(x);
         sweep.check(-x);
     }
