@@ -93,10 +93,10 @@ WindowFrontEnd::~WindowFrontEnd() { releaseWindow(); }
 void WindowFrontEnd::releaseWindow() {
     if (loss_ && loss_->serverGone()) {
         // Closing SDL's connections to a dead server would make Xlib end the
-        // process before the files are finished: they go with the process.
+        // process before the files are finished: SDL's part goes with the
+        // process.
         (void)window_.release();
-        (void)video_.release();
-        return;
+        if (video_) video_->ok = false;
     }
     window_.reset();
     video_.reset();
