@@ -184,6 +184,12 @@ run --keys=2:STOP --trace="$dir/link.csv" --screenshot="$dir/old.png" >/dev/null
   fail "a symbolic link at the target was written through"
 grep -q '^# ended: normal end after frame 2$' "$dir/link.csv" || fail "the trace at a former link is not whole"
 [ "$(head -c 4 "$dir/old.png" | od -An -tx1 | tr -d ' ')" = 89504e47 ] || fail "the new screenshot did not replace the older"
+# A trace that cannot be written in full (a file size limit, as a full
+# disk) is a failure said on stderr, and the older file stays.
+echo old >"$dir/full.csv"
+(trap '' XFSZ; ulimit -f 8; run --trace="$dir/full.csv" >/dev/null 2>"$dir/err"); rc=$?
+[ "$rc" -eq 1 ] && grep -q "cannot write" "$dir/err" && [ "$(cat "$dir/full.csv")" = old ] ||
+  fail "a trace cut short: exit code $rc, $(cat "$dir/err"), the file now $(head -c 40 "$dir/full.csv")"
 leftovers=$(find "$dir" -name '.*.part-*' | head -n 3)
 [ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
 
