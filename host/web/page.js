@@ -100,7 +100,13 @@ const crawlersPage = (() => {
       context.putImageData(image, x, y, areaX, areaY, areaWidth, areaHeight);
     },
     toggleFullscreen,
+    // A hidden page gets the browser's throttled timers instead: flat out
+    // in a background tab would only burn power.
     yieldToBrowser: () => new Promise((resume) => {
+      if (document.hidden) {
+        setTimeout(resume, 0);
+        return;
+      }
       wake = resume;
       channel.port2.postMessage(0);
     }),
