@@ -33,6 +33,9 @@ public:
     // Emulated time spent by the program so far.
     std::int64_t emulatedNs() const { return emulatedNs_ + (pending_ ? pending_(pendingContext_) : 0); }
     void advance(std::int64_t ns) { emulatedNs_ += ns; }
+    // The emulated time added so far, without the pending work: the time
+    // itself right after the pending work was added.
+    std::int64_t advancedNs() const { return emulatedNs_; }
 
     // Work already done but added to the emulated time only in batches (the
     // run time counts statements cheaply and adds them up now and then).

@@ -28,6 +28,13 @@ public:
     // instead of hanging.
     virtual bool waitForInput(Machine& machine, std::int64_t maxWaitNs) = 0;
 
+    // Asked after each pump: the emulated time (the machine's clock) before
+    // which another pump would find nothing to deliver and change nothing,
+    // so that the run time's regular service need not pump until then. A
+    // front end with input from outside (window, terminal) pumps at every
+    // service, as the default asks.
+    virtual std::int64_t quietUntilNs(const Machine& /*machine*/) { return 0; }
+
     // The program is about to start animation frame `frame` (1 for the
     // first): input scripted for that frame is delivered now.
     virtual void frameStarting(Machine& /*machine*/, std::int32_t /*frame*/) {}

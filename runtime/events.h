@@ -62,6 +62,9 @@ struct EventState {
     // counts above are shifted by it, so their difference (the statements
     // not yet added to the clock) stays exact.
     std::int32_t heldStatements = 0;
+    // The host has nothing to deliver before this emulated time (what it
+    // said after its last pump): services before then do not pump it.
+    std::int64_t hostQuietUntilNs = 0;
     // A Shift-JIS first byte read from redirected input whose second byte
     // had not come yet; the key is completed at a later poll.
     bool redirectedLeadRead = false;

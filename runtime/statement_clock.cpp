@@ -31,7 +31,13 @@ void serviceHost(Session& s) {
     // Only a paced front end waits; a headless run comes here some twenty
     // times a frame and goes straight on.
     if (m.clock.paceFactor() > 0.0) paceToWallClock();
-    m.pumpHost();
+    // A host that said it has nothing due before a later time (headless,
+    // between scripted keys) is not pumped before then.
+    if (m.clock.advancedNs() >= events.hostQuietUntilNs) {
+        m.pumpHost();
+        machine::HostPort* host = m.host();
+        events.hostQuietUntilNs = host != nullptr && detail::quietPumpsSkipped ? host->quietUntilNs(m) : 0;
+    }
     if (m.quitRequested() && !s.startup.terminating) endProgram();
 }
 

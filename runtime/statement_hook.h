@@ -43,19 +43,34 @@ inline void statementHook() { statementHook(session().events); }
 
 namespace detail {
 inline bool statementBatches = true;
-}
+// Whether the host service skips the pumps a host said would find nothing.
+inline bool quietPumpsSkipped = true;
+
+// Off for a scope, on again after it.
+class SwitchOff {
+public:
+    explicit SwitchOff(bool& on) : on_(on), previous_(on) { on = false; }
+    ~SwitchOff() { on_ = previous_; }
+    SwitchOff(const SwitchOff&) = delete;
+    SwitchOff& operator=(const SwitchOff&) = delete;
+
+private:
+    bool& on_;
+    bool previous_;
+};
+}  // namespace detail
 
 // Tests turn batches off to compare the program with itself, statement by
 // statement; process-wide, like the program's observer.
-class StatementBatchesOff {
+class StatementBatchesOff : detail::SwitchOff {
 public:
-    StatementBatchesOff() : previous_(detail::statementBatches) { detail::statementBatches = false; }
-    ~StatementBatchesOff() { detail::statementBatches = previous_; }
-    StatementBatchesOff(const StatementBatchesOff&) = delete;
-    StatementBatchesOff& operator=(const StatementBatchesOff&) = delete;
+    StatementBatchesOff() : SwitchOff(detail::statementBatches) {}
+};
 
-private:
-    bool previous_;
+// And pump the host at every service, whatever it said was due.
+class PumpAtEveryService : detail::SwitchOff {
+public:
+    PumpAtEveryService() : SwitchOff(detail::quietPumpsSkipped) {}
 };
 
 // Whether the next `statements` hooks would all pass without the slow path.

@@ -1,5 +1,6 @@
 #include "host/headless/headless.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "machine/machine.h"
@@ -39,6 +40,18 @@ void HeadlessFrontEnd::pump(machine::Machine& machine) {
     if (machine.clock.startOfDayNs() + now >= machine::NS_PER_DAY && now - lastKeyNs_ >= KEY_TAKEN_WITHIN_NS) {
         endForWantOfKeys(machine, "the run passed midnight, where the time limit cannot end it,");
     }
+}
+
+// A pump finds nothing to do before the next scripted key at a time (frame
+// keys go down as frames start, not here) unless a signal came. Near
+// midnight every pump counts again: pump() takes the time the last key went
+// down from them, and from a second before midnight on that time decides
+// when the run ends.
+std::int64_t HeadlessFrontEnd::quietUntilNs(const machine::Machine& machine) {
+    if (machine.quitRequested()) return 0;
+    const std::int64_t nextKeyNs = keyScript_.nextTimeKeyNs() - emulatedBeforeNs_;
+    const std::int64_t nearMidnightNs = machine::NS_PER_DAY - machine.clock.startOfDayNs() - KEY_TAKEN_WITHIN_NS;
+    return std::min({machine.clock.emulatedNs() + SIGNAL_SEEN_WITHIN_NS, nextKeyNs, nearMidnightNs});
 }
 
 // No one can type into a headless run: only the script's keys at later

@@ -12,6 +12,10 @@ namespace host {
 // and screenshots; time is emulated and nothing ever sleeps.
 // Far more than the program needs to take a key (a frame is about 20 ms).
 inline constexpr std::int64_t KEY_TAKEN_WITHIN_NS = 1'000'000'000;
+// Between scripted keys the run time skips the pumps that would find
+// nothing, but a signal is still seen within this much emulated time (a
+// few frames; a headless run goes far faster than the wall clock).
+inline constexpr std::int64_t SIGNAL_SEEN_WITHIN_NS = 50'000'000;
 
 class HeadlessFrontEnd : public FrontEnd {
 public:
@@ -21,6 +25,7 @@ public:
     bool usesWallClock() const override { return false; }
     void pump(machine::Machine& machine) override;
     bool waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) override;
+    std::int64_t quietUntilNs(const machine::Machine& machine) override;
     std::string endReason() const override { return endReason_; }
 
 private:

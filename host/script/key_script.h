@@ -60,6 +60,8 @@ public:
     bool timeKeysRemain() const;
     // Whether any key, at a frame or a time, is still to come.
     bool keysRemain() const;
+    // The emulated time the next key at a time is due, INT64_MAX for none.
+    std::int64_t nextTimeKeyNs() const { return nextTimeKeyNs_; }
 
 private:
     std::vector<machine::KeyPress> takeDue(bool atFrame, std::int64_t upTo);

@@ -1,9 +1,10 @@
-// The program with statement batches is the program with every hook: run
-// both ways on several counts, clocks and key scripts (STOP, keys, CTRL+S,
-// at frames and at emulated times), the runs agree on everything a run
-// shows: each step's entry and heading as the trace writes them, the clock
-// at every frame start, every step and every host pump or wait, the picture,
-// the console and the end.
+// The program with statement batches, pumping the host only when it has
+// something due, is the program with every hook and a pump at every
+// service: run both ways on several counts, clocks and key scripts (STOP,
+// keys, CTRL+S, at frames and at emulated times), the runs agree on
+// everything a run shows: each step's entry and heading as the trace writes
+// them, the clock at every frame start, every step, every wait and every
+// pump that pressed a key, the picture, the console and the end.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -31,7 +32,10 @@ struct RunRecord {
     std::vector<std::string> lines;
     int exitCode = -1;
     std::string console;
-    bool operator==(const RunRecord&) const = default;
+    int pumps = 0;  // not compared
+    bool operator==(const RunRecord& other) const {
+        return lines == other.lines && exitCode == other.exitCode && console == other.console;
+    }
 };
 
 std::string format(const char* pattern, auto... values) {
@@ -71,9 +75,13 @@ private:
 class RecordingHost : public testing_support::ScriptedHost {
 public:
     RecordingHost(const std::string& keys, RunRecord& record) : ScriptedHost(keys), record_(record) {}
+    // A pump that pressed nothing changed nothing: the pumps skipped.
     void pump(machine::Machine& m) override {
-        record_.lines.push_back(format("pump at %lld", static_cast<long long>(m.clock.emulatedNs())));
+        const int before = keysPressed;
         ScriptedHost::pump(m);
+        if (keysPressed != before) {
+            record_.lines.push_back(format("pump pressed at %lld", static_cast<long long>(m.clock.emulatedNs())));
+        }
     }
     bool waitForInput(machine::Machine& m, std::int64_t maxWaitNs) override {
         record_.lines.push_back(format("wait at %lld", static_cast<long long>(m.clock.emulatedNs())));
@@ -102,6 +110,7 @@ RunRecord runCase(const Case& c) {
     const app::CrawlerObserverScope observing(recorder);
     const testing_support::ProgramRun run = testing_support::runProgram(m, app::crawlersMain);
     m.attachHost(nullptr);
+    record.pumps = host.pumps;
     record.exitCode = run.result.exitCode;
     record.console = run.console;
     record.lines.push_back(format("end at %lld", static_cast<long long>(m.clock.emulatedNs())));
@@ -128,8 +137,11 @@ TEST(StatementBatches, TheProgramRunsAsWithEveryHook) {
         RunRecord hooked;
         {
             const rt::StatementBatchesOff eachHook;
+            const rt::PumpAtEveryService eachPump;
             hooked = runCase(c);
         }
+        // Most services had nothing to pump for.
+        EXPECT_LT(batched.pumps * 4, hooked.pumps);
         EXPECT_EQ(batched.exitCode, 0);
         EXPECT_GT(batched.lines.size(), 10u);
         ASSERT_EQ(batched.lines.size(), hooked.lines.size());

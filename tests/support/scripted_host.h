@@ -8,6 +8,7 @@
 // CTRL+. It is a model of the host's key script, kept apart so that the
 // tests of the lower layers need no host code.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
@@ -90,10 +91,19 @@ public:
 
     int pumps = 0;
     int waits = 0;
+    int keysPressed = 0;
 
     void pump(machine::Machine& m) override {
         ++pumps;
         deliver(m, false, m.clock.emulatedNs());
+    }
+    // Nothing comes before the next key at a time.
+    std::int64_t quietUntilNs(const machine::Machine&) override {
+        std::int64_t next = INT64_MAX;
+        for (const Entry& e : entries_) {
+            if (!e.atFrame && !e.pressed) next = std::min(next, e.at);
+        }
+        return next;
     }
     bool waitForInput(machine::Machine& m, std::int64_t) override {
         ++waits;
@@ -118,6 +128,7 @@ private:
             if (e.pressed || e.atFrame != frames || e.at > upTo) continue;
             e.pressed = true;
             m.pressKey(e.press);
+            ++keysPressed;
             any = true;
         }
         return any;
