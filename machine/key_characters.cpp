@@ -91,6 +91,8 @@ std::optional<KeyEntry> biosKeyEntry(std::uint8_t scan, std::uint8_t shiftState)
     // The shift and lock keys and NFER are stored without a character, so
     // that the console skips them.
     if (scan == scan::NFER || (scan >= scan::SHIFT && scan <= scan::CTRL)) return KeyEntry{0x00, scan};
+    // Its character comes with it from the input method.
+    if (scan == scan::INPUT_METHOD) return KeyEntry{0x00, scan};
     return std::nullopt;
 }
 

@@ -15,7 +15,8 @@ std::uint8_t keyLegend(std::uint8_t scan, bool shift);
 
 // The buffer entry the BIOS stores for a key going down with the given
 // shift-key state, or nothing for a key it does not store (STOP, COPY and
-// codes no key sends).
+// codes no key sends). For INPUT_METHOD the character is the byte that
+// comes with it (Keyboard::portCharacter), not known here.
 std::optional<KeyEntry> biosKeyEntry(std::uint8_t scan, std::uint8_t shiftState);
 
 }  // namespace machine

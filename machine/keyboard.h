@@ -18,6 +18,7 @@ struct KeyPress {
     bool grph = false;
     bool caps = false;
     bool kana = false;
+    std::uint8_t character = 0;  // with scan::INPUT_METHOD: the byte handed over
 };
 
 struct KeyEntry {
@@ -43,6 +44,8 @@ public:
     // The keyboard's data port: the scan code of the key that just went
     // down, read by the BIOS's interrupt routine.
     std::uint8_t port = 0;
+    // The byte an input method hands over with the INPUT_METHOD code.
+    std::uint8_t portCharacter = 0;
 
     // Store a pair at the put position; a full buffer drops the key.
     bool store(KeyEntry entry);

@@ -12,9 +12,10 @@ namespace {
 // INT 09h as the ROM has it: read the key from the keyboard's port and keep
 // its character and scan code in the buffer (a full buffer drops it).
 void romKeyboardInterrupt(Machine& m) {
-    if (const std::optional<KeyEntry> entry = biosKeyEntry(m.keyboard.port, m.keyboard.shiftState)) {
-        m.keyboard.store(*entry);
-    }
+    std::optional<KeyEntry> entry = biosKeyEntry(m.keyboard.port, m.keyboard.shiftState);
+    if (!entry) return;
+    if (entry->scan == scan::INPUT_METHOD) entry->character = m.keyboard.portCharacter;
+    m.keyboard.store(*entry);
 }
 
 // INT 06h as the ROM has it. Under MS-DOS the STOP key's break handling
@@ -45,6 +46,7 @@ void Machine::pressKey(const KeyPress& press) {
     }
     keyboard.shiftState = shiftStateOf(press);
     keyboard.port = press.scan;
+    keyboard.portCharacter = press.character;
     raiseInterrupt(press.scan == scan::STOP ? VECTOR_STOP_KEY : VECTOR_KEYBOARD);
 }
 

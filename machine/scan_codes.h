@@ -76,6 +76,12 @@ inline constexpr std::uint8_t KANA = 0x72;
 inline constexpr std::uint8_t GRPH = 0x73;
 inline constexpr std::uint8_t CTRL = 0x74;
 
+// No key sends this code. An input method (the host's) hands over the
+// bytes of a character no key types, each as a key of its own with this
+// code and the byte as its character, as a front-end processor stores
+// converted text in the key buffer.
+inline constexpr std::uint8_t INPUT_METHOD = 0x7F;
+
 // What the BIOS stores for f1..f10 with SHIFT or CTRL held, and for
 // HOME/CLR with SHIFT held.
 inline constexpr std::uint8_t SHIFT_F1 = 0x82;

@@ -65,7 +65,10 @@ Keys (window and terminal):
   STOP = Pause/Break or F12, HELP = End, HOME/CLR = Home, ROLL UP = Page Up,
   ROLL DOWN = Page Down, INS = Insert, DEL = Delete, COPY = Print Screen,
   f1..f10 = F1..F10, GRPH = Alt; letters, digits and symbols by the
-  character they type. Alt+Enter and F11 toggle full screen in the window.
+  character they type; any other character (kana, kanji, a key such as e
+  acute) as its Shift-JIS code, or as the geta mark (U+3013) when the
+  PC-9801 has no such character. Alt+Enter and F11 toggle full screen in
+  the window.
 
 Exit status: 0 after a normal end and after a run-time error report,
 1 when the trace, the screenshot, the recording or this text could not be

@@ -1,8 +1,10 @@
 #include "host/keys/pc98_keys.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
+#include "host/io/encoding.h"
 #include "machine/key_characters.h"
 
 namespace host {
@@ -66,6 +68,31 @@ std::optional<machine::KeyPress> keyForCharacter(char32_t ch) {
         }
     }
     return std::nullopt;
+}
+
+std::vector<machine::KeyPress> keysForCharacter(char32_t ch) {
+    if (ch >= 0xFF01 && ch <= 0xFF5E) {
+        ch -= 0xFEE0;
+    } else if (ch == U'\u3000') {
+        ch = U' ';  // the full-width space
+    }
+    if (const std::optional<machine::KeyPress> press = keyForCharacter(ch)) return {*press};
+    if (ch < 0xA0 || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return {};
+    static Converter toShiftJis(shiftJisCodesetName(), "UTF-32LE");
+    const char utf32[4] = {static_cast<char>(ch & 0xFF), static_cast<char>(ch >> 8 & 0xFF),
+                           static_cast<char>(ch >> 16 & 0xFF), 0};
+    const std::string missing(reinterpret_cast<const char*>(GETA_MARK), sizeof GETA_MARK);
+    std::string sjis = toShiftJis.convert(std::string(utf32, sizeof utf32), missing);
+    toShiftJis.pending.clear();
+    if (sjis.empty() || sjis.size() > 2) sjis = missing;
+    std::vector<machine::KeyPress> presses;
+    for (const char byte : sjis) {
+        machine::KeyPress press;
+        press.scan = scan::INPUT_METHOD;
+        press.character = static_cast<std::uint8_t>(byte);
+        presses.push_back(press);
+    }
+    return presses;
 }
 
 std::optional<std::uint8_t> scanForKeyName(std::string_view name) {

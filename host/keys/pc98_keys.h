@@ -17,6 +17,18 @@ namespace host {
 // key's shifted legend. Nothing for any other character.
 std::optional<machine::KeyPress> keyForCharacter(char32_t ch);
 
+// Every character typed counts as a key. The presses that type `ch`: its
+// key (keyForCharacter; the full-width forms of ASCII as their narrow
+// ones); for any other character its Shift-JIS bytes, handed over as an
+// input method does (machine::scan::INPUT_METHOD), one press per byte: one
+// for half-width kana, two for the rest. A character the machine's
+// character set lacks types GETA_MARK instead. Control characters type
+// nothing.
+std::vector<machine::KeyPress> keysForCharacter(char32_t ch);
+
+// 〓, the mark Japanese print puts where a character cannot be shown.
+inline constexpr std::uint8_t GETA_MARK[2] = {0x81, 0xAC};
+
 // The scan code of a named key as the key script spells it: ESC, RETURN,
 // BS, TAB, SPACE, F1..F10, UP, DOWN, LEFT, RIGHT, INS, DEL, HOME, HELP,
 // ROLLUP, ROLLDOWN, STOP, COPY, GRPH, CTRL, SHIFT, CAPS, KANA, XFER, NFER.

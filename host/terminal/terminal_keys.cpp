@@ -18,15 +18,19 @@ constexpr std::uint8_t ESC = 0x1B;
 // than this is not one; it is dropped rather than held forever.
 constexpr std::size_t MAX_STRING_BYTES = 1 << 16;
 
-// What one step of parsing found.
+// What one step of parsing found: no key, one, or (a character typed as
+// its Shift-JIS bytes) two.
 struct Parsed {
     std::size_t length = 0;  // 0: incomplete, more bytes needed
-    std::optional<KeyPress> key;
+    std::vector<KeyPress> keys;
 };
 
 Parsed incomplete() { return {}; }
-Parsed dropped(std::size_t length) { return {length, std::nullopt}; }
-Parsed key(std::size_t length, std::optional<KeyPress> press) { return {length, press}; }
+Parsed dropped(std::size_t length) { return {length, {}}; }
+Parsed key(std::size_t length, std::optional<KeyPress> press) {
+    if (!press) return dropped(length);
+    return {length, {*press}};
+}
 
 KeyPress pressOf(std::uint8_t code) {
     KeyPress press;
@@ -213,10 +217,7 @@ Parsed parseUtf8(std::span<const std::uint8_t> p) {
     // Overlong forms, surrogates and values past Unicode are malformed.
     static constexpr char32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < SMALLEST[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return dropped(length);
-    // Full-width forms of ASCII type what their narrow forms type.
-    if (cp >= 0xFF01 && cp <= 0xFF5E) cp -= 0xFEE0;
-    else if (cp == 0x3000) cp = U' ';
-    return key(length, keyForCharacter(cp));
+    return {length, keysForCharacter(cp)};
 }
 
 // Alt+Esc is GRPH+ESC, which the key poll drops, as it drops GRPH with
@@ -234,8 +235,9 @@ Parsed parseAltEscape(std::span<const std::uint8_t> p) {
     if (p[2] != '[' && p[2] != 'O') return key(2, altEscape());
     Parsed inner = p[2] == '[' ? parseCsi(p.subspan(1)) : parseSs3(p.subspan(1));
     if (inner.length == 0) return inner;
-    if (inner.key) inner.key->grph = true;
-    return key(inner.length + 1, inner.key);
+    for (KeyPress& press : inner.keys) press.grph = true;
+    ++inner.length;
+    return inner;
 }
 
 Parsed parseOne(std::span<const std::uint8_t> p) {
@@ -268,7 +270,7 @@ void TerminalKeyDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<K
     while (at < buffer_.size()) {
         const Parsed parsed = parseOne(std::span(buffer_).subspan(at));
         if (parsed.length == 0) break;
-        if (parsed.key) out.push_back(*parsed.key);
+        out.insert(out.end(), parsed.keys.begin(), parsed.keys.end());
         at += parsed.length;
     }
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(at));

@@ -16,11 +16,18 @@
 //   keypad digits and operators    the keypad keys
 //   Henkan, Muhenkan, Kana         XFER, NFER, KANA (Japanese keyboards)
 //   Alt+Enter, F11                 the window's full screen (not passed on)
+//   any other key that types text  its text (é, or what an input method
+//                                  commits), as keysForCharacter types it
 //
 // Symbols follow the key code, not the host layout's shifted legends: on a
 // US keyboard SHIFT+2 types the PC-9801's SHIFT+2, which is ".
 #include "host/window/sdl_keys.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "host/io/encoding.h"
 #include "host/keys/pc98_keys.h"
 #include "machine/scan_codes.h"
 
@@ -100,6 +107,21 @@ std::optional<std::uint8_t> namedKey(const SDL_Keysym& key) {
 }
 
 }  // namespace
+
+std::vector<machine::KeyPress> translateSdlText(const char* utf8, bool afterMappedKey) {
+    static Converter toUtf32("UTF-32LE", "UTF-8");
+    const std::string utf32 = toUtf32.convert(utf8, "");
+    toUtf32.pending.clear();
+    std::vector<machine::KeyPress> presses;
+    for (std::size_t i = 0; i + 4 <= utf32.size(); i += 4) {
+        char32_t ch = 0;
+        for (std::size_t b = 0; b < 4; ++b) ch |= static_cast<char32_t>(static_cast<std::uint8_t>(utf32[i + b])) << (8 * b);
+        if (afterMappedKey && keyForCharacter(ch)) continue;
+        const std::vector<machine::KeyPress> typed = keysForCharacter(ch);
+        presses.insert(presses.end(), typed.begin(), typed.end());
+    }
+    return presses;
+}
 
 std::optional<machine::KeyPress> translateSdlKey(const SDL_KeyboardEvent& event) {
     const SDL_Keysym& key = event.keysym;

@@ -160,8 +160,9 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
     SDL_SetWindowMinimumSize(window_.get(), PICTURE_WIDTH, logicalHeight());
     if (!SDL_GetWindowSurface(window_.get())) return fail("window surface");
     loss_->watch(window_.get());
-    // No input method may swallow keys.
-    SDL_StopTextInput();
+    // Text input on, so that a key with no PC-9801 key (é) and the text an
+    // input method commits still type something.
+    SDL_StartTextInput();
 
     startOutputs(machine);
     present(machine);
@@ -240,11 +241,21 @@ void WindowFrontEnd::handleEvent(machine::Machine& machine, const SDL_Event& eve
             if (altEnter || key.sym == SDLK_F11) {
                 // The window's own keys: the program never sees them.
                 if (!event.key.repeat) toggleFullscreen();
+                lastKeyMapped_ = true;
                 break;
             }
-            if (const auto press = translateSdlKey(event.key)) machine.pressKey(*press);
+            const auto press = translateSdlKey(event.key);
+            if (press) machine.pressKey(*press);
+            lastKeyMapped_ = press.has_value();
             break;
         }
+        case SDL_TEXTINPUT:
+            if (isScreensaver(options_)) break;
+            for (const machine::KeyPress& press : translateSdlText(event.text.text, lastKeyMapped_)) {
+                machine.pressKey(press);
+            }
+            lastKeyMapped_ = false;
+            break;
         default:
             break;
     }

@@ -91,6 +91,9 @@ private:
     std::int64_t lastPresentNs_ = 0;
     std::int64_t lastEventPumpNs_ = 0;
     std::uint64_t presents_ = 0;
+    // The last key went down as a PC-9801 key: the text it types is not
+    // typed again.
+    bool lastKeyMapped_ = false;
 };
 
 }  // namespace host

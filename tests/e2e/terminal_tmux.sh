@@ -190,7 +190,19 @@ for key in Escape F12 NPage C-c; do
     checkRestored "$key"
 done
 
-# 9. Standard input an open pipe with nothing in it: the picture still comes
+# 9. Characters no key types end the run too: a kana, and é, which the
+# machine's character set lacks.
+display=--display=terminal
+for character in あ é; do
+    start 10
+    waitFor hasBraille || fail "no picture before $character"
+    tmx send-keys -t e2e -l "$character"
+    waitFor finished || fail "$character did not end the run"
+    paneHas "EXIT=0" || fail "$character did not exit 0: $(pane | grep EXIT=)"
+    checkRestored "$character"
+done
+
+# 10. Standard input an open pipe with nothing in it: the picture still comes
 # and STOP (F12) still ends the run; a byte the pipe brings is a key.
 mkfifo "$work/in"
 exec 7<>"$work/in"

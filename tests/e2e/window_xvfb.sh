@@ -144,7 +144,13 @@ printf '%s\n' "$seen" | grep -q '#FFFFFF' || fail "report not white: $seen"
 press_key a
 finish 0
 
-# 5. Standard input an open pipe with nothing in it: the crawlers still move
+# 5. A key with no PC-9801 key ends the run by the text it types (é).
+start --scale=1 8
+wait_for_colours 1 >/dev/null || fail "crawlers not shown"
+press_key eacute
+finish 0
+
+# 6. Standard input an open pipe with nothing in it: the crawlers still move
 #    and STOP (F12) ends the run.
 out="$work/out.txt"
 mkfifo "$work/in"

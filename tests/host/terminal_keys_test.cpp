@@ -21,7 +21,8 @@ std::vector<KeyPress> decodeAll(const std::string& bytes) {
     return out;
 }
 
-// Keys written as text: "SCAN[+s][+c][+g]" joined by spaces, scan in hex.
+// Keys written as text: "SCAN[+s][+c][+g]" joined by spaces, scan in hex;
+// a byte an input method hands over as "7F:BYTE".
 std::string describe(const std::vector<KeyPress>& keys) {
     std::string out;
     char buf[16];
@@ -29,6 +30,10 @@ std::string describe(const std::vector<KeyPress>& keys) {
         if (!out.empty()) out += ' ';
         std::snprintf(buf, sizeof buf, "%02X", k.scan);
         out += buf;
+        if (k.scan == scan::INPUT_METHOD) {
+            std::snprintf(buf, sizeof buf, ":%02X", k.character);
+            out += buf;
+        }
         if (k.shift) out += "+s";
         if (k.ctrl) out += "+c";
         if (k.grph) out += "+g";
@@ -80,7 +85,12 @@ TEST(TerminalKeys, SequencesBecomeTheWindowsKeys) {
         {"CSI broken by another", "\x1b[1\x1b[A", "3A"},
         {"yen sign", "\xc2\xa5", "0D"},
         {"full-width A", "\xef\xbc\xa1", "1D+s"},
-        {"other UTF-8 dropped", "\xe3\x81\x82z", "29"},
+        // Other characters are keys too: their Shift-JIS bytes, or 〓.
+        {"hiragana", "\xe3\x81\x82z", "7F:82 7F:A0 29"},
+        {"half-width kana", "\xef\xbd\xb1", "7F:B1"},
+        {"NEC circled digit", "\xe2\x91\xa0", "7F:87 7F:40"},
+        {"no Shift-JIS form", "\xc3\xa9\xf0\x9f\x98\x80", "7F:81 7F:AC 7F:81 7F:AC"},
+        {"C1 control dropped", "\xc2\x85z", "29"},
         {"malformed UTF-8 dropped", "\xc0\xaf\xed\xa0\x80\xff\x80z", "29"},
         {"UTF-8 cut by ASCII", "\xe3\x81q", "10"},
     };

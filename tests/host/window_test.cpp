@@ -3,9 +3,11 @@
 // events.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -13,6 +15,7 @@
 #include "host/cli/options.h"
 #include "host/window/sdl_window.h"
 #include "machine/machine.h"
+#include "machine/scan_codes.h"
 
 namespace {
 
@@ -73,6 +76,16 @@ std::vector<std::uint32_t> readBack(host::WindowFrontEnd& w, int& width, int& he
               0)
         << SDL_GetError();
     return pixels;
+}
+
+SDL_Event keyDownEvent(SDL_Keycode sym, SDL_Scancode scan, Uint16 mod = KMOD_NONE) {
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.sym = sym;
+    key.key.keysym.scancode = scan;
+    key.key.keysym.mod = mod;
+    return key;
 }
 
 }  // namespace
@@ -174,23 +187,12 @@ TEST_F(WindowTest, FullscreenKeysBelongToTheWindow) {
     };
     for (const Case c : {Case{SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE}, Case{SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT}}) {
         const bool before = w.fullscreen();
-        SDL_Event key{};
-        key.type = SDL_KEYDOWN;
-        key.key.state = SDL_PRESSED;
-        key.key.keysym.sym = c.sym;
-        key.key.keysym.scancode = c.scan;
-        key.key.keysym.mod = c.mod;
-        w.handleEvent(machine_, key);
+        w.handleEvent(machine_, keyDownEvent(c.sym, c.scan, c.mod));
         EXPECT_NE(w.fullscreen(), before) << c.sym;
         EXPECT_TRUE(machine_.keyboard.empty()) << c.sym;
     }
     // Any other key goes to the machine's keyboard.
-    SDL_Event key{};
-    key.type = SDL_KEYDOWN;
-    key.key.state = SDL_PRESSED;
-    key.key.keysym.sym = SDLK_a;
-    key.key.keysym.scancode = SDL_SCANCODE_A;
-    w.handleEvent(machine_, key);
+    w.handleEvent(machine_, keyDownEvent(SDLK_a, SDL_SCANCODE_A));
     EXPECT_FALSE(machine_.keyboard.empty());
     w.close(machine_);
 }
@@ -217,15 +219,48 @@ TEST_F(WindowTest, AScreensaverTakesNoKeys) {
     options_.windowId = 0x1234;
     TestWindow w(options_);
     for (const SDL_Keycode sym : {SDLK_a, SDLK_F11, SDLK_PAUSE, SDLK_ESCAPE}) {
-        SDL_Event key{};
-        key.type = SDL_KEYDOWN;
-        key.key.state = SDL_PRESSED;
-        key.key.keysym.sym = sym;
-        key.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-        w.handleEvent(machine_, key);
+        w.handleEvent(machine_, keyDownEvent(sym, SDL_GetScancodeFromKey(sym)));
         EXPECT_TRUE(machine_.keyboard.empty()) << sym;
         EXPECT_FALSE(w.fullscreen()) << sym;
     }
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "\xe3\x81\x82");
+    w.handleEvent(machine_, text);
+    EXPECT_TRUE(machine_.keyboard.empty());
+}
+
+// Text the keys type counts too: a key with no PC-9801 key (é) and what an
+// input method commits, as Shift-JIS bytes or 〓; a key that went down as a
+// PC-9801 key does not type its text a second time.
+TEST_F(WindowTest, TextWithoutAKeyIsTypedAsItsCharacters) {
+    TestWindow w(options_);
+    std::string error;
+    ASSERT_TRUE(w.open(machine_, error)) << error;
+    auto keyDown = [&](SDL_Keycode sym, SDL_Scancode scan) { w.handleEvent(machine_, keyDownEvent(sym, scan)); };
+    auto text = [&](const char* utf8) {
+        SDL_Event input{};
+        input.type = SDL_TEXTINPUT;
+        std::snprintf(input.text.text, sizeof input.text.text, "%s", utf8);
+        w.handleEvent(machine_, input);
+    };
+    auto buffer = [&] {
+        std::vector<std::pair<int, int>> entries;
+        machine::KeyEntry entry;
+        while (machine_.keyboard.take(entry)) entries.emplace_back(entry.scan, entry.character);
+        return entries;
+    };
+    using Entries = std::vector<std::pair<int, int>>;
+    constexpr int TYPED = machine::scan::INPUT_METHOD;
+    keyDown(SDLK_a, SDL_SCANCODE_A);
+    text("a");
+    EXPECT_EQ(buffer(), (Entries{{machine::scan::A, 'a'}}));
+    keyDown(0xE9, SDL_SCANCODE_2);  // é on a French keyboard: no key of its own
+    text("\xc3\xa9");
+    EXPECT_EQ(buffer(), (Entries{{TYPED, 0x81}, {TYPED, 0xAC}}));
+    text("\xe3\x81\x82\xef\xbd\xb1");  // committed by an input method: あ and half-width ｱ
+    EXPECT_EQ(buffer(), (Entries{{TYPED, 0x82}, {TYPED, 0xA0}, {TYPED, 0xB1}}));
+    w.close(machine_);
 }
 
 TEST(WindowOpen, WithoutADisplayItSaysHowToChooseAnother) {

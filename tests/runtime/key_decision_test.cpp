@@ -39,6 +39,7 @@ constexpr Row ROWS[] = {
     {"GRPH+CTRL+C, network", scan::C, CTRL | GRPH, false, true, KeyDecision::Leave},
     {"INS", scan::INS, NONE, false, false, KeyDecision::Leave},
     {"SHIFT key", scan::SHIFT, NONE, false, false, KeyDecision::Leave},
+    {"typed character", scan::INPUT_METHOD, NONE, false, false, KeyDecision::Leave},
     {"GRPH key", scan::GRPH, NONE, false, false, KeyDecision::Leave},
     // Paused: a further CTRL+S and the lock keys change nothing, SHIFT and
     // CTRL stay in the buffer, every other key ends the pause.
@@ -47,6 +48,7 @@ constexpr Row ROWS[] = {
     {"paused: letter", scan::A, NONE, true, false, KeyDecision::EndPause},
     {"paused: S alone", scan::S, NONE, true, false, KeyDecision::EndPause},
     {"paused: ESC", scan::ESC, NONE, true, false, KeyDecision::EndPause},
+    {"paused: typed character", scan::INPUT_METHOD, NONE, true, false, KeyDecision::EndPause},
     {"paused: f1", scan::F1, NONE, true, false, KeyDecision::EndPause},
     {"paused: CTRL+C", scan::C, CTRL, true, false, KeyDecision::EndPause},
     {"paused: GRPH+CTRL+C", scan::C, CTRL | GRPH, true, false, KeyDecision::Swallow},

@@ -51,6 +51,14 @@ TEST(PollKey, KeysTypedAheadComeOutInOrder) {
               (std::vector<rt::Text>{"a", "B", "1", ""}));
 }
 
+// Characters no key types come from an input method as their Shift-JIS
+// bytes: a pair for a kanji or kana, one byte for half-width kana.
+TEST(PollKey, CharactersFromAnInputMethodGiveTheirShiftJisBytes) {
+    using testing_support::typedByte;
+    EXPECT_EQ(pollsAfter({typedByte(0x82), typedByte(0xA0), typedByte(0xB1), key(0x1D)}, 4),
+              (std::vector<rt::Text>{text({0x82, 0xA0}), text({0xB1}), "a", ""}));
+}
+
 TEST(PollKey, AFullBufferKeepsTheFirstSixteen) {
     std::vector<machine::KeyPress> presses(20, key(0x1D));
     presses[15] = key(0x29);  // z, the last one kept

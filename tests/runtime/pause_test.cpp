@@ -104,6 +104,32 @@ TEST(Pause, AFullBufferDoesNotKeepTheKeyThatEndsIt) {
     }
 }
 
+// A character from an input method ends the pause as a key does; both of
+// its bytes are swallowed.
+TEST(Pause, ATypedCharacterEndsItAndIsSwallowed) {
+    struct TypingHost : testing_support::QuietHost {
+        bool waitForInput(machine::Machine& m, std::int64_t) override {
+            if (typed) return false;
+            typed = true;
+            m.pressKey(testing_support::typedByte(0x82));
+            m.pressKey(testing_support::typedByte(0xA0));
+            return true;
+        }
+        bool typed = false;
+    } host;
+    machine::Machine m;
+    m.attachHost(&host);
+    rt::Text after = "unset";
+    runProgram(m, [&] {
+        m.pressKey(key(scan::S, false, true));
+        rt::statementHook();
+        after = rt::pollKey();
+    });
+    m.attachHost(nullptr);
+    EXPECT_TRUE(host.typed);
+    EXPECT_EQ(after, "");
+}
+
 TEST(Pause, StopEndsItAndIsDeliveredWhenArmed) {
     const PauseRun r = pauseWith("@1:STOP", true);
     EXPECT_GE(r.pauseNs, SECOND_NS);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "machine/keyboard.h"
+#include "machine/scan_codes.h"
 
 namespace testing_support {
 
@@ -13,6 +14,14 @@ inline machine::KeyPress key(std::uint8_t code, bool shift = false, bool ctrl = 
     press.shift = shift;
     press.ctrl = ctrl;
     press.grph = grph;
+    return press;
+}
+
+// One byte of a character an input method hands over.
+inline machine::KeyPress typedByte(std::uint8_t byte) {
+    machine::KeyPress press;
+    press.scan = machine::scan::INPUT_METHOD;
+    press.character = byte;
     return press;
 }
 
