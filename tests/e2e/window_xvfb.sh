@@ -144,11 +144,20 @@ printf '%s\n' "$seen" | grep -q '#FFFFFF' || fail "report not white: $seen"
 press_key a
 finish 0
 
-# 5. A key with no PC-9801 key ends the run by the text it types (é).
-start --scale=1 8
-wait_for_colours 1 >/dev/null || fail "crawlers not shown"
-press_key eacute
-finish 0
+# 5. A key with no PC-9801 key ends the run by the text it types: é on a
+#    French keyboard. (The layout has é on a key of its own; without it
+#    xdotool would map é for the moment of the press only, and a window that
+#    reads the press after the mapping went back would see no key at all.)
+if command -v setxkbmap >/dev/null; then
+  setxkbmap fr
+  start --scale=1 8
+  wait_for_colours 1 >/dev/null || fail "crawlers not shown"
+  press_key eacute
+  finish 0
+  setxkbmap us
+else
+  echo "skipped the French key: setxkbmap is not installed"
+fi
 
 # 6. Standard input an open pipe with nothing in it: the crawlers still move
 #    and STOP (F12) ends the run.
