@@ -180,9 +180,11 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
         machine->attachHost(nullptr);
         machine = std::move(next);
     }
+    // The program has ended: finishing the files (a recording's last
+    // frames take a while to encode) is not a program that will not end.
+    cancelSignalGrace();
     frontEnd->close(*machine);
     machine->attachHost(nullptr);
-    cancelSignalGrace();
     // A trace, screenshot or recording that did not land must not look like success.
     if (std::string traceError; !trace.finish(howTheRunEnded(result, *frontEnd), traceError)) {
         std::fprintf(stderr, "crawlers: %s\n", traceError.c_str());
