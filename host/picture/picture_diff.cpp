@@ -94,29 +94,6 @@ void PictureDiff::mergeTiles() {
     }
 }
 
-PixelRect changedWithin(std::span<const std::uint32_t> before, std::span<const std::uint32_t> after, const PixelRect& area) {
-    int left = area.x + area.width, right = area.x - 1, top = area.y + area.height, bottom = area.y - 1;
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * PICTURE_WIDTH;
-        for (int x = area.x; x < area.x + area.width; ++x) {
-            if (before[row + x] == after[row + x]) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = y;
-        }
-    }
-    if (right < left) return {};
-    return PixelRect{left, top, right - left + 1, bottom - top + 1};
-}
-
-void copyRect(std::span<const std::uint32_t> from, std::span<std::uint32_t> to, const PixelRect& area) {
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        const std::size_t at = static_cast<std::size_t>(y) * PICTURE_WIDTH + area.x;
-        std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(at), area.width, to.begin() + static_cast<std::ptrdiff_t>(at));
-    }
-}
-
 namespace {
 
 PixelRect joined(const PixelRect& a, const PixelRect& b) {

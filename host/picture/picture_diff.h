@@ -20,11 +20,6 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-// The smallest rectangle inside `area` holding every pixel where `before`
-// and `after` (both 640 x 400) differ; empty when none does.
-PixelRect changedWithin(std::span<const std::uint32_t> before, std::span<const std::uint32_t> after, const PixelRect& area);
-// Copies the pixels of `area` from one 640 x 400 picture to another.
-void copyRect(std::span<const std::uint32_t> from, std::span<std::uint32_t> to, const PixelRect& area);
 // Joins rectangles two by two while their joint rectangle holds at most
 // `extraPixels` pixels that neither holds: fewer, larger pieces where each
 // piece has a cost of its own.

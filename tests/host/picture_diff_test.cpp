@@ -76,12 +76,7 @@ TEST(PictureDiff, ComparesOnlyTheRowsThatMayDiffer) {
     EXPECT_EQ(diff.update(picture, rows), (std::vector<PixelRect>{{48, 288, T, T}}));
 }
 
-TEST(PictureDiff, TheExactChangeInsideAnAreaAndNearbyPiecesJoined) {
-    std::vector<std::uint32_t> before(W * H, 0xFF000000u), after = before;
-    after[static_cast<std::size_t>(20) * W + 21] = 0xFFFF0000u;
-    after[static_cast<std::size_t>(25) * W + 18] = 0xFFFF0000u;
-    EXPECT_EQ(host::changedWithin(before, after, {16, 16, 16, 16}), (PixelRect{18, 20, 4, 6}));
-    EXPECT_EQ(host::changedWithin(before, after, {32, 16, 16, 16}), PixelRect{}) << "nothing changed there";
+TEST(PictureDiff, NearbyPiecesAreJoined) {
     struct Case {
         const char* name;
         std::vector<PixelRect> rects;

@@ -161,7 +161,7 @@ struct KittyModel {
     }
 };
 
-TEST(KittyFrame, ANewPictureIsPlacedWholeBeforeTheOldGoesThenOnlyChangesAreEdited) {
+TEST(KittyFrame, EachPictureIsPlacedWholeBeforeTheOldGoes) {
     auto picture = samplePicture();
     host::KittyEncoder encoder;
     KittyModel kitty;
@@ -176,24 +176,23 @@ TEST(KittyFrame, ANewPictureIsPlacedWholeBeforeTheOldGoesThenOnlyChangesAreEdite
     const int firstId = encoder.imageId();
 
     EXPECT_EQ(encoder.frame(picture, host::CellArea{3, 2, 60, 22}), "") << "nothing changed";
-    // Changes in two corners: two small edits of a pixel each.
+    // A change goes whole under the other id; the old image is deleted
+    // only after it.
     picture[5 * 640 + 5] = 0xFFFF0000u;
-    picture[390 * 640 + 630] = 0xFF00FF00u;
-    const std::string edit = encoder.frame(picture, host::CellArea{3, 2, 60, 22});
-    EXPECT_EQ(kittyChunks(edit).size(), 2u);
-    EXPECT_NE(edit.find("x=5,y=5,s=1,v=1"), std::string::npos) << edit;
-    EXPECT_LT(edit.size(), 200u);
-    kitty.play(edit);
-    EXPECT_TRUE(kitty.sawEdit);
-    EXPECT_EQ(kitty.placed.at(firstId), picture);
-
-    // After forget() (a new layout) the picture goes whole under the other
-    // id, and the old image is deleted only after it.
-    encoder.forget();
-    picture[200 * 640 + 320] = 0xFFFFFFFFu;
-    kitty.play(encoder.frame(picture, host::CellArea{0, 0, 80, 30}));
+    kitty.play(encoder.frame(picture, host::CellArea{3, 2, 60, 22}));
     ASSERT_EQ(kitty.placed.size(), 1u);
     EXPECT_NE(encoder.imageId(), firstId);
+    EXPECT_EQ(kitty.placed.at(encoder.imageId()), picture);
+    // After forget() (a new layout) likewise, in the new place.
+    encoder.forget();
+    const int secondId = encoder.imageId();
+    picture[200 * 640 + 320] = 0xFFFFFFFFu;
+    const std::string moved = encoder.frame(picture, host::CellArea{0, 0, 80, 30});
+    EXPECT_EQ(moved.rfind("\x1b[1;1H", 0), 0u);
+    kitty.play(moved);
+    ASSERT_EQ(kitty.placed.size(), 1u);
+    EXPECT_EQ(encoder.imageId(), firstId);
+    EXPECT_NE(encoder.imageId(), secondId);
     EXPECT_EQ(kitty.placed.at(encoder.imageId()), picture);
     const int shownId = encoder.imageId();
     EXPECT_EQ(encoder.erase(), "\x1b_Ga=d,d=I,q=2,i=" + std::to_string(shownId) + "\x1b\\");

@@ -42,9 +42,6 @@ void KittyEncoder::forget() {
 
 namespace {
 
-// Each edit costs its command besides its pixels: two edits whose joint
-// rectangle holds no more than this many pixels besides theirs go as one.
-constexpr int KITTY_MERGE_PIXELS = 1024;
 // Measured at 727 crawlers (bench/terminal_bench.cpp): level 1 sends a
 // quarter more than 4, level 6 hardly less at three times the time.
 constexpr int KITTY_DEFLATE_LEVEL = 4;
@@ -103,16 +100,6 @@ void KittyEncoder::appendWhole(std::string& out, std::span<const std::uint32_t> 
     shown_ = next;
 }
 
-void KittyEncoder::appendRect(std::string& out, std::span<const std::uint32_t> argb, const PixelRect& rect) {
-    // Edits the image's own (first) frame in place; opaque pixels replace
-    // what was there.
-    appendChunks(out,
-                 "a=f,r=1,f=24,o=z,q=2,i=" + std::to_string(KITTY_IMAGE_IDS[shown_]) + ",x=" + std::to_string(rect.x) +
-                     ",y=" + std::to_string(rect.y) + ",s=" + std::to_string(rect.width) + ",v=" +
-                     std::to_string(rect.height),
-                 argb, rect);
-}
-
 std::string KittyEncoder::frame(std::span<const std::uint32_t> argb, const CellArea& area,
                                 std::span<const std::uint8_t> rowsThatMayDiffer) {
     std::string out;
@@ -122,30 +109,11 @@ std::string KittyEncoder::frame(std::span<const std::uint32_t> argb, const CellA
         forget();
     }
     const std::vector<PixelRect>& changed = diff_.update(argb, rowsThatMayDiffer);
-    if (whole_ || shown_ < 0) {
-        appendWhole(out, argb);
-        sent_.assign(argb.begin(), argb.begin() + static_cast<std::ptrdiff_t>(PICTURE_WIDTH) * PICTURE_HEIGHT);
-        whole_ = false;
-        return out;
-    }
-    if (changed.empty()) return out;
-    rects_.clear();
-    for (const PixelRect& rect : changed) {
-        const PixelRect exact = changedWithin(sent_, argb, rect);
-        if (exact.width > 0) rects_.push_back(exact);
-    }
-    mergeNearbyRects(rects_, KITTY_MERGE_PIXELS);
-    if (rects_.empty()) return out;
-    // Pieces that cover most of the picture cost more than the whole.
-    long long covered = 0;
-    for (const PixelRect& rect : rects_) covered += static_cast<long long>(rect.width) * rect.height;
-    if (covered * 2 > static_cast<long long>(PICTURE_WIDTH) * PICTURE_HEIGHT) {
-        rects_.assign(1, PixelRect{0, 0, PICTURE_WIDTH, PICTURE_HEIGHT});
-    }
-    for (const PixelRect& rect : rects_) {
-        appendRect(out, argb, rect);
-        copyRect(argb, sent_, rect);
-    }
+    if (changed.empty() && !whole_ && shown_ >= 0) return out;
+    // Every change goes whole: kitty 0.26 garbles an image edited in place
+    // (a=f on its own frame) by many or large pieces, as 727 crawlers make.
+    appendWhole(out, argb);
+    whole_ = false;
     return out;
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 // Frames for terminals that speak the kitty graphics protocol: the picture
-// as 24-bit RGB, deflated, in base64 chunks. A whole picture goes under a
-// new image id, placed before the old image is deleted, so the terminal
-// never shows a half-received one; after that only the changed rectangles
-// are edited into the shown image, each applied whole when its last chunk
-// is in. (Not inside a synchronised update: kitty 0.26 misreads graphics
-// commands held back in it, "Unrecognized APC code".)
+// as 24-bit RGB, deflated, in base64 chunks, sent when it changed. Each
+// goes under the other of two image ids, placed before the old image is
+// deleted, so the terminal never shows a half-received one. (Not inside a
+// synchronised update: kitty 0.26 misreads graphics commands held back in
+// one, "Unrecognized APC code".)
 
 #include <cstdint>
 #include <span>
@@ -38,15 +37,12 @@ public:
 
 private:
     void appendWhole(std::string& out, std::span<const std::uint32_t> argb);
-    void appendRect(std::string& out, std::span<const std::uint32_t> argb, const PixelRect& rect);
     // The pixels of `rect` deflated and in base64 chunks, the first chunk's
     // control data `control`.
     void appendChunks(std::string& out, const std::string& control, std::span<const std::uint32_t> argb,
                       const PixelRect& rect);
 
     PictureDiff diff_;
-    std::vector<std::uint32_t> sent_;  // the picture as the terminal has it
-    std::vector<PixelRect> rects_;
     CellArea area_;
     int shown_ = -1;  // index into KITTY_IMAGE_IDS
     bool whole_ = true;
