@@ -126,22 +126,30 @@ function check(condition, what) {
 }
 
 const tests = {
-  async 'the canvas shows the native program\'s picture, pixel for pixel (count and clock from the query)'() {
-    const args = ['--clock=12:34:56.50', '--keys=100:CTRL+S'];
-    const page = await openPage('?aspect=square&clock=12:34:56.50&count=3&keys=100:CTRL%2BS');
-    // CTRL+S at frame 100 holds the picture still.
-    await waitForFrame(page, 100);
-    const native = nativePicture([...args, '3']);
-    let differing = differingPixels(await pictureOnCanvas(page), native);
-    // The page may show the picture a frame late; the next yield catches up.
-    for (let tries = 0; differing !== 0 && tries < 50; tries++) {
-      await new Promise((resolve) => setTimeout(resolve, 20));
-      differing = differingPixels(await pictureOnCanvas(page), native);
+  async 'the canvas shows the native program\'s picture, pixel for pixel (count, clock and colours from the query)'() {
+    const cases = [
+      ['?aspect=square&clock=12:34:56.50&count=3&keys=100:CTRL%2BS', ['--clock=12:34:56.50', '--keys=100:CTRL+S', '3']],
+      ['?aspect=square&clock=21:09:08.07&colours=8&count=20&keys=60:CTRL%2BS',
+        ['--clock=21:09:08.07', '--colours=8', '--keys=60:CTRL+S', '20']],
+    ];
+    for (const [query, args] of cases) {
+      const page = await openPage(query);
+      // CTRL+S holds the picture still at the scripted frame.
+      const frame = Number(/keys=(\d+)/.exec(query)[1]);
+      await waitForFrame(page, frame);
+      const native = nativePicture(args);
+      let differing = differingPixels(await pictureOnCanvas(page), native);
+      // The page may show the picture a frame late; the next yield catches up.
+      for (let tries = 0; differing !== 0 && tries < 50; tries++) {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+        differing = differingPixels(await pictureOnCanvas(page), native);
+      }
+      check(differing === 0, query + ': ' + differing + ' pixels differ from the native screenshot');
+      await page.close();
     }
-    check(differing === 0, differing + ' pixels differ from the native screenshot');
-    // Eight crawlers would show more colours than three.
-    check(nativePicture([...args, '8']).data.compare(native.data) !== 0, 'the count changed nothing natively');
-    await page.close();
+    // The query's values matter: other ones give another picture.
+    const other = nativePicture(['--clock=12:34:56.50', '--keys=100:CTRL+S', '8']);
+    check(other.data.compare(nativePicture(cases[0][1]).data) !== 0, 'the count changed nothing natively');
   },
 
   async 'crawlers in colour at the normal pace, 4:3, and a key ends the run with a black canvas and a new-run button below it'() {
@@ -279,7 +287,9 @@ async function main() {
   }
   await browser.close();
   server.close();
-  console.log('# screenshots in ' + scratch);
+  // Kept for a look when something failed.
+  if (failed === 0) fs.rmSync(scratch, { recursive: true, force: true });
+  else console.log('# screenshots in ' + scratch);
   console.log(passed + ' passed, ' + failed + ' failed');
   process.exit(failed === 0 ? 0 : 1);
 }
