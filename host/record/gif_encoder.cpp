@@ -130,6 +130,12 @@ private:
         EGifGCBToExtension(&control, extension);
         // A palette other than the first one goes with its frame.
         const auto localMap = samePalette ? nullptr : colourMap(picture.palette);
+        // giflib 5.2 forgets, without freeing it, the copy it keeps of the
+        // last frame's own palette when a frame without one follows.
+        if (!localMap && gif_->Image.ColorMap != nullptr) {
+            GifFreeMapObject(gif_->Image.ColorMap);
+            gif_->Image.ColorMap = nullptr;
+        }
         if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) != GIF_OK ||
             EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, localMap.get()) != GIF_OK) {
             return fail(gif_->Error, error);
