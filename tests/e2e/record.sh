@@ -78,6 +78,16 @@ near "$(sed -n 's/^duration=//p' <<<"$probe")" 5.8 0.05 || fail "pause: not 5.8 
 run --keys=5:STOP --record="$dir/big.gif" --record-scale=2 || fail "scale 2: exit code $?"
 [ "$(identify -format '%wx%h\n' "$dir/big.gif" | head -n 1)" = 1280x960 ] || fail "scale 2 is not 1280x960"
 
+# Progress: nothing on a stderr that is not a terminal (nor any encoder's
+# talk), a bar with frames, seconds and the time left on one that is.
+err=$("$bin" --display=headless --keys=20:STOP --record="$dir/quiet.webm" 2>&1 >/dev/null </dev/null)
+[ -z "$err" ] || fail "stderr not a terminal, yet: $err"
+if command -v script >/dev/null; then
+  shown=$(script -q -e -c "'$bin' --display=headless --keys=400:STOP --record='$dir/bar.webm' </dev/null" /dev/null | tr '\r' '\n')
+  grep -Eq 'recording \[#*\.*\] [0-9]+ frames, [0-9.]+ s of 180 s, about [0-9]+ s left' <<<"$shown" ||
+    fail "no progress bar on a terminal: $(tail -c 300 <<<"$shown")"
+fi
+
 # A name of no known format: exit 2, the formats listed, nothing written.
 err=$("$bin" --display=headless --record="$dir/run.png" 2>&1 >/dev/null); rc=$?
 [ "$rc" -eq 2 ] || fail "unknown extension: exit code $rc"
