@@ -4,6 +4,7 @@
 #include "runtime/key_poll.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"
+#include "runtime/statement_clock.h"
 
 namespace rt {
 
@@ -88,7 +89,9 @@ bool isGraphSwallowed(std::uint8_t byte) { return byte == 0x1B || byte == 0x08 |
         std::uint8_t second = 0;
         // The second byte is always there already; only a host that can
         // never deliver one leaves the pair unfinished, and it is dropped.
-        if (!m.consoleInputWait(second)) return Text();
+        const bool completed = m.consoleInputWait(second);
+        noteClockMovedOn();
+        if (!completed) return Text();
         if (first == 0xFF && second == 0x01) second = 0x0E;
         if (first == 0xFF && (grph || ctrl)) continue;
         if (shiftJis) return bytes(first, second);

@@ -76,6 +76,7 @@ void waitWhilePaused() {
     }
     syncEmulatedClock();
     if (s.machine.quitRequested() || !s.machine.waitForKeyStep()) endProgram();
+    noteClockMovedOn();
 }
 
 void noteHandlers(KeyboardState& k, machine::Machine& m) {

@@ -1,5 +1,7 @@
 #include "runtime/statement_clock.h"
 
+#include <algorithm>
+
 #include "runtime/events.h"
 #include "runtime/pacing.h"
 #include "runtime/session.h"
@@ -21,8 +23,16 @@ std::int64_t pendingStatementNs(const void* machine) {
     return countedNs(session().events);
 }
 
+constexpr std::int64_t SERVICE_NS = HOST_SERVICE_STATEMENTS * STATEMENT_COST_NS;
+// However long a host stays quiet, the countdown runs past at most this
+// many services at once (it stays far inside its range).
+constexpr std::int64_t MOST_SERVICES_PASSED = 1000;
+
 // Time, input and the host's wish to quit, every HOST_SERVICE_STATEMENTS
-// statements.
+// statements. While the host has nothing due the countdown runs straight
+// past the services that would only find that out: the next one comes
+// where the first due one would have.
+
 void serviceHost(Session& s) {
     EventState& events = s.events;
     machine::Machine& m = s.machine;
@@ -38,6 +48,12 @@ void serviceHost(Session& s) {
         machine::HostPort* host = m.host();
         events.hostQuietUntilNs = host != nullptr && detail::quietPumpsSkipped ? host->quietUntilNs(m) : 0;
     }
+    const std::int64_t quietNs = events.hostQuietUntilNs - m.clock.advancedNs();
+    if (quietNs > SERVICE_NS) {
+        const std::int64_t passed = std::min((quietNs - 1) / SERVICE_NS, MOST_SERVICES_PASSED);
+        events.statementCountdown = events.countdownAtSync =
+            static_cast<std::int32_t>(HOST_SERVICE_STATEMENTS * (passed + 1));
+    }
     if (m.quitRequested() && !s.startup.terminating) endProgram();
 }
 
@@ -47,6 +63,16 @@ void syncEmulatedClock() {
     EventState& events = session().events;
     currentMachine().clock.advance(countedNs(events));
     events.countdownAtSync = events.statementCountdown;
+}
+
+void noteClockMovedOn() {
+    EventState& events = session().events;
+    // A waiting event holds the countdown back; the held part is what runs on.
+    std::int32_t& runningOn = events.heldStatements > 0 ? events.heldStatements : events.statementCountdown;
+    const std::int32_t left = events.statementCountdown + events.heldStatements;
+    const std::int32_t beyond = left - ((left - 1) % HOST_SERVICE_STATEMENTS + 1);
+    runningOn -= beyond;
+    if (events.heldStatements == 0) events.countdownAtSync -= beyond;
 }
 
 void noteFrameStart(std::int32_t frame) {

@@ -16,6 +16,11 @@ inline constexpr std::int64_t STATEMENT_COST_NS = 3'800;
 // Add the statements counted since the last call to the emulated clock.
 void syncEmulatedClock();
 
+// The clock moved on without statements (a wait for a key): the host
+// services the countdown was running past may have something due again, so
+// it goes back to the next service in the regular rhythm.
+void noteClockMovedOn();
+
 // The driver is about to start frame `frame` (1 for the first): keys
 // scripted for that frame are pressed now.
 void noteFrameStart(std::int32_t frame);
