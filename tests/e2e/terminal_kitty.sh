@@ -2,7 +2,8 @@
 # The picture in a real kitty under a private Xvfb: detection picks kitty
 # graphics, no screenshot in a burst ever catches the picture missing (a
 # frame is never shown half received), a resize lays it out again, and
-# neither a key nor SIGTERM leaves kitty anything it reports as an error.
+# neither a key, SIGTSTP nor SIGTERM leaves kitty anything it reports as
+# an error.
 set -u
 crawlers=$(realpath "$1")
 for tool in xdotool xwd convert; do
@@ -43,7 +44,19 @@ emu_stop || fail "a key did not end the run in kitty"
 [ "$(cat "$emu_work/status" 2>/dev/null)" = 0 ] || fail "a key end did not exit 0: $(cat "$emu_work/status" 2>/dev/null)"
 protocolErrors && fail "kitty reported errors after a key end"
 
-# 2. SIGTERM in the middle of the animation ends it as cleanly.
+# 2. SIGTSTP hands the terminal back in the middle of a frame (kitty's
+# group is orphaned, so the process is not stopped: it takes the screen over
+# again at once), and a later key end leaves kitty nothing to complain of.
+: >"$emu_work/emulator.log"
+emu_start kitty 80x24 "$crawlers" --display=terminal --terminal-graphics=kitty 727
+emu_wait_for pictureShown || fail "no picture before SIGTSTP"
+pid=$(emu_program_pid) && kill -TSTP "$pid"
+emu_wait_for pictureShown || fail "no picture after SIGTSTP"
+emu_key x
+emu_stop || fail "a key did not end the run after SIGTSTP"
+protocolErrors && fail "kitty reported errors after SIGTSTP"
+
+# 3. SIGTERM in the middle of the animation ends it as cleanly.
 : >"$emu_work/emulator.log"
 emu_start kitty 80x24 "$crawlers" --display=terminal --terminal-graphics=kitty 8
 emu_wait_for pictureShown || fail "no picture before SIGTERM"
