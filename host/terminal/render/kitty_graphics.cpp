@@ -110,8 +110,9 @@ std::string KittyEncoder::frame(std::span<const std::uint32_t> argb, const CellA
     }
     const std::vector<PixelRect>& changed = diff_.update(argb, rowsThatMayDiffer);
     if (changed.empty() && !whole_ && shown_ >= 0) return out;
-    // Every change goes whole: kitty 0.26 garbles an image edited in place
-    // (a=f on its own frame) by many or large pieces, as 727 crawlers make.
+    // Every change goes whole: kitty 0.26 garbles an image whose frames are
+    // edited (a=f, shown or not) by the many or large pieces 727 crawlers
+    // make, its disk cache of image data failing meanwhile.
     appendWhole(out, argb);
     whole_ = false;
     return out;
