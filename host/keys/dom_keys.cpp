@@ -19,10 +19,11 @@
 //   IntlYen                        ¥
 //   F11, Alt+Enter                 the page's full screen (not passed on)
 //
-// Any other key that types one ASCII character is the key with that legend.
+// Any other key types its character as the window types text: é, あ.
 #include "host/keys/dom_keys.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -129,6 +130,22 @@ std::optional<char32_t> legendOfPlace(std::string_view code) {
     return lookUp(SYMBOL_KEYS, code);
 }
 
+// The one character a UTF-8 text holds, or nothing when it holds more,
+// fewer or a malformed one. (A DOM key value is a character or a name.)
+std::optional<char32_t> singleCharacter(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || text.size() != length) return std::nullopt;
+    char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        ch = ch << 6 | (next & 0x3F);
+    }
+    return ch;
+}
+
 // Keys a held key's auto-repeat must not press again and again.
 bool isHeldKey(std::uint8_t code) {
     return code == scan::STOP || code == scan::COPY || (code >= scan::SHIFT && code <= scan::CTRL);
@@ -140,27 +157,28 @@ bool isFullscreenKey(const DomKeyEvent& event) {
     return event.code == "F11" || (event.alt && (event.code == "Enter" || event.code == "NumpadEnter"));
 }
 
-std::optional<machine::KeyPress> translateDomKey(const DomKeyEvent& event) {
-    if (isFullscreenKey(event)) return std::nullopt;
+std::vector<machine::KeyPress> translateDomKey(const DomKeyEvent& event) {
+    if (isFullscreenKey(event)) return {};
     machine::KeyPress press;
     if (const std::optional<std::uint8_t> code = lookUp(NAMED_KEYS, event.code)) {
-        if (event.repeat && isHeldKey(*code)) return std::nullopt;
+        if (event.repeat && isHeldKey(*code)) return {};
         press.scan = *code;
         press.shift = event.shift;
-    } else {
-        std::optional<char32_t> legend = legendOfPlace(event.code);
-        // A key of some other keyboard that types plain ASCII.
-        if (!legend && event.key.size() == 1) legend = static_cast<unsigned char>(event.key[0]);
-        if (!legend) return std::nullopt;
+    } else if (const std::optional<char32_t> legend = legendOfPlace(event.code)) {
         const std::optional<machine::KeyPress> key = keyForCharacter(*legend);
-        if (!key) return std::nullopt;
+        if (!key) return {};
         press = *key;
         press.shift = press.shift || event.shift;
+    } else if (const std::optional<char32_t> typed = singleCharacter(event.key)) {
+        // A key of some other keyboard: what it types.
+        return keysForCharacter(*typed);
+    } else {
+        return {};
     }
     press.ctrl = event.ctrl;
     press.grph = event.alt;
     press.caps = event.capsLock;
-    return press;
+    return {press};
 }
 
 }  // namespace host

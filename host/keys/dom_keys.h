@@ -2,8 +2,8 @@
 // The page's keys on the PC-9801 keyboard: a DOM keydown event, as the
 // page's script hands it over, to the key the machine sees.
 
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "machine/keyboard.h"
 
@@ -20,9 +20,11 @@ struct DomKeyEvent {
     bool repeat = false;
 };
 
-// The PC-9801 key press, or nothing for a key the machine does not have
-// (and for the page's own keys).
-std::optional<machine::KeyPress> translateDomKey(const DomKeyEvent& event);
+// The PC-9801 key presses for a keydown: one for a key the machine has; for
+// any other key that types a character, the presses that type it (as the
+// window types text, keysForCharacter); none for the page's own keys and
+// keys that type nothing.
+std::vector<machine::KeyPress> translateDomKey(const DomKeyEvent& event);
 
 // F11 and Alt+Enter switch the page's full screen; the program never sees them.
 bool isFullscreenKey(const DomKeyEvent& event);

@@ -114,8 +114,8 @@ void WebFrontEnd::takeKeys(machine::Machine& machine) {
         event.repeat = (flags & KEY_REPEAT) != 0;
         if (isFullscreenKey(event)) {
             if (!event.repeat) crawlersToggleFullscreen();
-        } else if (const auto press = translateDomKey(event)) {
-            machine.pressKey(*press);
+        } else {
+            for (const machine::KeyPress& press : translateDomKey(event)) machine.pressKey(press);
         }
     }
 }

@@ -2,7 +2,9 @@
 // physical keys, and the page's own keys kept from the program.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/keys/dom_keys.h"
 #include "host/window/sdl_keys.h"
@@ -33,15 +35,20 @@ SDL_KeyboardEvent sdlKey(SDL_Keycode sym, Uint16 mod = KMOD_NONE, SDL_Scancode c
     return event;
 }
 
-void expectSamePress(const std::optional<machine::KeyPress>& page, const std::optional<machine::KeyPress>& window,
-                     const std::string& name) {
-    ASSERT_TRUE(page.has_value()) << name;
-    ASSERT_TRUE(window.has_value()) << name;
-    EXPECT_EQ(page->scan, window->scan) << name;
-    EXPECT_EQ(page->shift, window->shift) << name;
-    EXPECT_EQ(page->ctrl, window->ctrl) << name;
-    EXPECT_EQ(page->grph, window->grph) << name;
-    EXPECT_EQ(page->caps, window->caps) << name;
+void expectSamePresses(const std::vector<machine::KeyPress>& page, const std::vector<machine::KeyPress>& window,
+                       const std::string& name) {
+    ASSERT_EQ(page.size(), window.size()) << name;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        EXPECT_EQ(page[i].scan, window[i].scan) << name;
+        EXPECT_EQ(page[i].shift, window[i].shift) << name;
+        EXPECT_EQ(page[i].ctrl, window[i].ctrl) << name;
+        EXPECT_EQ(page[i].grph, window[i].grph) << name;
+        EXPECT_EQ(page[i].caps, window[i].caps) << name;
+    }
+}
+
+std::vector<machine::KeyPress> asPresses(const std::optional<machine::KeyPress>& press) {
+    return press ? std::vector<machine::KeyPress>{*press} : std::vector<machine::KeyPress>{};
 }
 
 struct SameKey {
@@ -110,23 +117,25 @@ TEST(DomKeys, TheWindowsKeysForTheSamePhysicalKeys) {
         {domKey("KanaMode", "KanaMode"), sdlKey(0, KMOD_NONE, SDL_SCANCODE_INTERNATIONAL2)},
     };
     for (const SameKey& c : cases) {
-        expectSamePress(host::translateDomKey(c.page), host::translateSdlKey(c.window), c.page.code + " " + c.page.key);
+        const auto window = host::translateSdlKey(c.window);
+        ASSERT_TRUE(window.has_value()) << c.page.code;
+        expectSamePresses(host::translateDomKey(c.page), asPresses(window), c.page.code + " " + c.page.key);
     }
 }
 
 TEST(DomKeys, CapsLockStateComesWithEveryKey) {
     host::DomKeyEvent event = domKey("KeyA", "A");
     event.capsLock = true;
-    const auto press = host::translateDomKey(event);
-    ASSERT_TRUE(press.has_value());
-    EXPECT_TRUE(press->caps);
+    const auto presses = host::translateDomKey(event);
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_TRUE(presses[0].caps);
 }
 
 TEST(DomKeys, ThePagesOwnKeysAreNotPassedOn) {
     for (const host::DomKeyEvent& event : {domKey("F11", "F11"), domKey("Enter", "Enter", false, false, true),
                                            domKey("NumpadEnter", "Enter", false, false, true)}) {
         EXPECT_TRUE(host::isFullscreenKey(event)) << event.code;
-        EXPECT_FALSE(host::translateDomKey(event).has_value()) << event.code;
+        EXPECT_TRUE(host::translateDomKey(event).empty()) << event.code;
     }
     EXPECT_FALSE(host::isFullscreenKey(domKey("Enter", "Enter")));
 }
@@ -135,25 +144,32 @@ TEST(DomKeys, HeldKeysDoNotRepeatOthersDo) {
     for (const char* code : {"Pause", "F12", "PrintScreen", "ShiftLeft", "ControlLeft", "AltRight", "CapsLock"}) {
         host::DomKeyEvent event = domKey(code);
         event.repeat = true;
-        EXPECT_FALSE(host::translateDomKey(event).has_value()) << code;
+        EXPECT_TRUE(host::translateDomKey(event).empty()) << code;
     }
     host::DomKeyEvent letter = domKey("KeyQ", "q");
     letter.repeat = true;
-    EXPECT_TRUE(host::translateDomKey(letter).has_value());
+    EXPECT_EQ(host::translateDomKey(letter).size(), 1u);
 }
 
-TEST(DomKeys, AnotherKeyboardsKeyByTheAsciiItTypes) {
+TEST(DomKeys, AnotherKeyboardsKeyTypesItsCharacterAsTheWindowTypesText) {
     // IntlRo types a backslash on a Japanese keyboard; IntlYen the yen sign.
     const auto ro = host::translateDomKey(domKey("IntlRo", "\\"));
-    ASSERT_TRUE(ro.has_value());
-    EXPECT_EQ(ro->scan, scan::YEN);
+    ASSERT_EQ(ro.size(), 1u);
+    EXPECT_EQ(ro[0].scan, scan::YEN);
     const auto yen = host::translateDomKey(domKey("IntlYen", "\xC2\xA5"));
-    ASSERT_TRUE(yen.has_value());
-    EXPECT_EQ(yen->scan, scan::YEN);
-    // Nothing the machine has: a media key, a dead key, a non-ASCII text.
-    for (const host::DomKeyEvent& event :
-         {domKey("AudioVolumeUp", "AudioVolumeUp"), domKey("Unidentified", "Dead"), domKey("", "\xC3\xA9")}) {
-        EXPECT_FALSE(host::translateDomKey(event).has_value()) << event.code << " " << event.key;
+    ASSERT_EQ(yen.size(), 1u);
+    EXPECT_EQ(yen[0].scan, scan::YEN);
+    // Every character typed counts as a key: é (no Shift-JIS form), あ (two
+    // bytes), ｱ (one), as the window's text input gives them.
+    for (const char* text : {"\xC3\xA9", "\xE3\x81\x82", "\xEF\xBD\xB1"}) {
+        expectSamePresses(host::translateDomKey(domKey("Unidentified", text)), host::translateSdlText(text, false), text);
+        EXPECT_FALSE(host::translateDomKey(domKey("Unidentified", text)).empty()) << text;
+    }
+    // Nothing for keys that type nothing: a media key, a dead key, an
+    // input method's composing, a malformed text.
+    for (const host::DomKeyEvent& event : {domKey("AudioVolumeUp", "AudioVolumeUp"), domKey("Unidentified", "Dead"),
+                                           domKey("Unidentified", "Process"), domKey("", "\xC3")}) {
+        EXPECT_TRUE(host::translateDomKey(event).empty()) << event.code << " " << event.key;
     }
 }
 
