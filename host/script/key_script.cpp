@@ -131,7 +131,7 @@ std::optional<KeyScript> KeyScript::parse(std::string_view spec, std::string& er
     }
     script.pressed_.assign(script.keys_.size(), false);
     script.unpressed_ = script.keys_.size();
-    script.findNextTimeKey();
+    script.findNextKeys();
     return script;
 }
 
@@ -148,14 +148,16 @@ std::vector<machine::KeyPress> KeyScript::takeDue(bool atFrame, std::int64_t upT
     std::stable_sort(due.begin(), due.end(), [](const ScriptedKey* a, const ScriptedKey* b) { return a->at < b->at; });
     std::vector<machine::KeyPress> presses;
     for (const ScriptedKey* key : due) presses.push_back(key->press);
-    if (!atFrame) findNextTimeKey();
+    findNextKeys();
     return presses;
 }
 
-void KeyScript::findNextTimeKey() {
-    nextTimeKeyNs_ = NO_TIME_KEY;
+void KeyScript::findNextKeys() {
+    nextFrameKey_ = nextTimeKeyNs_ = NO_KEY;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
-        if (!pressed_[i] && !keys_[i].atFrame) nextTimeKeyNs_ = std::min(nextTimeKeyNs_, keys_[i].at);
+        if (pressed_[i]) continue;
+        std::int64_t& next = keys_[i].atFrame ? nextFrameKey_ : nextTimeKeyNs_;
+        next = std::min(next, keys_[i].at);
     }
 }
 
@@ -163,20 +165,20 @@ std::vector<machine::KeyPress> KeyScript::dueForFrame(std::int64_t frame) { retu
 std::vector<machine::KeyPress> KeyScript::dueAt(std::int64_t emulatedNs) { return takeDue(false, emulatedNs); }
 
 bool KeyScript::deliverForFrame(machine::Machine& machine, std::int64_t frame) {
+    if (frame < nextFrameKey_) return false;
     const std::vector<machine::KeyPress> due = dueForFrame(frame);
     for (const machine::KeyPress& press : due) machine.pressKey(press);
     return !due.empty();
 }
 
 bool KeyScript::deliverDue(machine::Machine& machine, std::int64_t emulatedNs) {
-    // Every host service asks; almost always the next key is still to come.
     if (emulatedNs < nextTimeKeyNs_) return false;
     const std::vector<machine::KeyPress> due = dueAt(emulatedNs);
     for (const machine::KeyPress& press : due) machine.pressKey(press);
     return !due.empty();
 }
 
-bool KeyScript::timeKeysRemain() const { return nextTimeKeyNs_ != NO_TIME_KEY; }
+bool KeyScript::timeKeysRemain() const { return nextTimeKeyNs_ != NO_KEY; }
 
 bool KeyScript::keysRemain() const { return unpressed_ != 0; }
 

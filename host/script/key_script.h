@@ -65,15 +65,18 @@ public:
 
 private:
     std::vector<machine::KeyPress> takeDue(bool atFrame, std::int64_t upTo);
-    void findNextTimeKey();
+    void findNextKeys();
 
-    static constexpr std::int64_t NO_TIME_KEY = INT64_MAX;
+    static constexpr std::int64_t NO_KEY = INT64_MAX;
 
     std::vector<ScriptedKey> keys_;
     std::vector<bool> pressed_;
     std::size_t unpressed_ = 0;
-    // The earliest moment of a time key not yet pressed, or NO_TIME_KEY.
-    std::int64_t nextTimeKeyNs_ = NO_TIME_KEY;
+    // The earliest moment of a key not yet pressed, of each kind, or NO_KEY:
+    // every frame and every host service asks, and almost always the next
+    // key is still to come.
+    std::int64_t nextFrameKey_ = NO_KEY;
+    std::int64_t nextTimeKeyNs_ = NO_KEY;
 };
 
 }  // namespace host
