@@ -105,13 +105,11 @@ bool isGraphSwallowed(std::uint8_t byte) { return byte == 0x1B || byte == 0x08 |
 
 }  // namespace
 
-// The program polls before every crawler's step, and almost always finds
-// nothing: that answer costs a few loads, with the reading kept apart.
-Text pollKey() {
+Text pollKeyReading() {
     Session& s = session();
     machine::Machine& m = s.machine;
-    if (s.startup.inputRedirected) [[unlikely]] return pollRedirected(s.events, m);
-    if (!m.consoleInputWaiting()) [[likely]] return Text();
+    if (s.startup.inputRedirected) return pollRedirected(s.events, m);
+    if (!m.consoleInputWaiting()) return Text();
     return pollConsole(m);
 }
 

@@ -6,12 +6,23 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/session.h"
 #include "runtime/text.h"
 
 namespace rt {
 
-// The next waiting key as a text of 0, 1 or 2 bytes; never waits.
-Text pollKey();
+// The key poll once it found something may be waiting.
+Text pollKeyReading();
+
+// The next waiting key as a text of 0, 1 or 2 bytes; never waits. The
+// program polls before every crawler's step and almost always finds
+// nothing: inline, that answer is a few loads and an empty text the
+// comparison below folds away.
+inline Text pollKey() {
+    const Session& s = session();
+    if (!s.startup.inputRedirected && !s.machine.consoleInputWaiting()) [[likely]] return Text();
+    return pollKeyReading();
+}
 // Unsigned bytes over the shorter length, then the shorter is less.
 // Negative, zero or positive. Inline: the program compares every poll's
 // answer.
