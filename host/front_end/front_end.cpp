@@ -18,12 +18,15 @@ std::int64_t FrontEnd::monotonicNs() {
 
 bool FrontEnd::pumpCommon(machine::Machine& machine) {
     if (terminationSignal() != 0 && !machine.quitRequested()) machine.requestQuit();
-    return keyScript_.deliverDue(machine, sequenceNs(machine));
+    const std::int64_t now = sequenceNs(machine);
+    if (!keyScript_.deliverDue(machine, now)) return false;
+    lastKeyDownNs_ = now;
+    return true;
 }
 
 void FrontEnd::frameStarting(machine::Machine& machine, std::int32_t frame) {
     lastFrame_ = frame;
-    keyScript_.deliverForFrame(machine, framesBefore_ + frame);
+    if (keyScript_.deliverForFrame(machine, framesBefore_ + frame)) lastKeyDownNs_ = sequenceNs(machine);
     if (!recorder_) return;
     const std::int64_t now = sequenceNs(machine);
     recorder_->frameStarting(machine, now);

@@ -92,6 +92,9 @@ protected:
     std::int64_t framesBefore_ = 0;
     std::int64_t emulatedBeforeNs_ = 0;
     std::int32_t lastFrame_ = 0;
+    // Emulated time since the first run started when a scripted key last
+    // went down.
+    std::int64_t lastKeyDownNs_ = 0;
 
     // Emulated time since the first run started.
     std::int64_t sequenceNs(const machine::Machine& machine) const {

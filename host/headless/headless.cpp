@@ -30,28 +30,28 @@ void HeadlessFrontEnd::endForWantOfKeys(machine::Machine& machine, const char* w
 // original: a run that reaches midnight is past the limit's reach, and with
 // no scripted key to come it would run (and trace) for ever. The last key
 // is given time to be taken first.
+std::int64_t HeadlessFrontEnd::endWithoutKeysNs(const machine::Machine& machine) const {
+    const std::int64_t midnightNs = machine::NS_PER_DAY - machine.clock.startOfDayNs();
+    return std::max(midnightNs, lastKeyDownNs_ - emulatedBeforeNs_ + KEY_TAKEN_WITHIN_NS);
+}
+
 void HeadlessFrontEnd::pump(machine::Machine& machine) {
     pumpCommon(machine);
-    const std::int64_t now = machine.clock.emulatedNs();
-    if (keyScript_.keysRemain()) {
-        lastKeyNs_ = now;
-        return;
-    }
-    if (machine.clock.startOfDayNs() + now >= machine::NS_PER_DAY && now - lastKeyNs_ >= KEY_TAKEN_WITHIN_NS) {
+    if (!keyScript_.keysRemain() && machine.clock.emulatedNs() >= endWithoutKeysNs(machine)) {
         endForWantOfKeys(machine, "the run passed midnight, where the time limit cannot end it,");
     }
 }
 
 // A pump finds nothing to do before the next scripted key at a time (frame
-// keys go down as frames start, not here) unless a signal came. Near
-// midnight every pump counts again: pump() takes the time the last key went
-// down from them, and from a second before midnight on that time decides
-// when the run ends.
+// keys go down as frames start, not here) or, with no key left, the end
+// above, unless a signal came. The last key goes down after the pump that
+// asks, at least a second before the end it moves on.
 std::int64_t HeadlessFrontEnd::quietUntilNs(const machine::Machine& machine) {
     if (machine.quitRequested()) return 0;
-    const std::int64_t nextKeyNs = keyScript_.nextTimeKeyNs() - emulatedBeforeNs_;
-    const std::int64_t nearMidnightNs = machine::NS_PER_DAY - machine.clock.startOfDayNs() - KEY_TAKEN_WITHIN_NS;
-    return std::min({machine.clock.emulatedNs() + SIGNAL_SEEN_WITHIN_NS, nextKeyNs, nearMidnightNs});
+    std::int64_t until = std::min(machine.clock.emulatedNs() + SIGNAL_SEEN_WITHIN_NS,
+                                  keyScript_.nextTimeKeyNs() - emulatedBeforeNs_);
+    if (!keyScript_.keysRemain()) until = std::min(until, endWithoutKeysNs(machine));
+    return until;
 }
 
 // No one can type into a headless run: only the script's keys at later

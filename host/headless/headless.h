@@ -32,8 +32,11 @@ private:
     // Ends a run that nothing could end any more, saying why on stderr.
     void endForWantOfKeys(machine::Machine& machine, const char* why);
 
+    // The emulated time (this run's) from which pump() ends a run that
+    // nothing could end any more, should no scripted key be left.
+    std::int64_t endWithoutKeysNs(const machine::Machine& machine) const;
+
     std::string endReason_;
-    std::int64_t lastKeyNs_ = 0;  // emulated time when a scripted key last went down, about
 };
 
 }  // namespace host

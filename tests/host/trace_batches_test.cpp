@@ -52,6 +52,7 @@ TEST(TraceBatches, TheTraceIsTheSameWithAHookOnEveryStatement) {
         {"727", "@0.1:x"},
         // Ended a second after its last key, past midnight.
         {"8", "20:CTRL+S,@9.7:x", "23:59:50.00"},
+        {"8", "@10.5:SHIFT,560:SHIFT", "23:59:50.00"},  // the last key after midnight
         // The second run's keys count on from the first's time.
         {"2", "@180.5:CTRL+S,@181:x,@182.5:STOP", "11:00:00.00", "--repeat"},
     };
