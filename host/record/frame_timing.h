@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/picture/picture_diff.h"
 #include "host/record/frame_encoder.h"
 
 namespace host {
@@ -59,5 +60,9 @@ private:
     bool holding_ = false;
     std::int64_t lastTicks_ = 0;
 };
+
+// The smallest rectangle holding every pixel in which `a` and `b` (width x
+// height bytes each) differ; empty (width 0) when they are equal.
+PixelRect changedRect(const std::uint8_t* a, const std::uint8_t* b, int width, int height);
 
 }  // namespace host

@@ -1,7 +1,6 @@
 #include "host/record/gif_encoder.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <gif_lib.h>
 
@@ -145,8 +144,12 @@ private:
         for (int y = rect.y; y < rect.y + rect.height; ++y) {
             const std::uint8_t* now = picture.pixels.data() + static_cast<std::size_t>(y) * width + rect.x;
             const std::uint8_t* before = shown_.data() + static_cast<std::size_t>(y) * width + rect.x;
-            for (std::size_t x = 0; x < line_.size(); ++x) {
-                line_[x] = transparent && now[x] == before[x] ? static_cast<GifPixelType>(transparentIndex_) : now[x];
+            if (transparent) {
+                const auto clear = static_cast<GifPixelType>(transparentIndex_);
+                GifPixelType* line = line_.data();
+                for (std::size_t x = 0; x < line_.size(); ++x) line[x] = now[x] == before[x] ? clear : now[x];
+            } else {
+                std::copy_n(now, line_.size(), line_.begin());
             }
             if (EGifPutLine(gif_, line_.data(), rect.width) != GIF_OK) return fail(gif_->Error, error);
         }
@@ -165,28 +168,6 @@ private:
 };
 
 }  // namespace
-
-PixelRect changedRect(const std::uint8_t* a, const std::uint8_t* b, int width, int height) {
-    const auto w = static_cast<std::size_t>(width);
-    int top = 0;
-    while (top < height && std::memcmp(a + top * w, b + top * w, w) == 0) ++top;
-    if (top == height) return {};
-    int bottom = height;
-    while (std::memcmp(a + (bottom - 1) * w, b + (bottom - 1) * w, w) == 0) --bottom;
-    int left = width;
-    int right = 0;
-    for (int y = top; y < bottom; ++y) {
-        const std::uint8_t* rowA = a + y * w;
-        const std::uint8_t* rowB = b + y * w;
-        int x = 0;
-        while (x < left && rowA[x] == rowB[x]) ++x;
-        left = std::min(left, x);
-        int end = width;
-        while (end > right && rowA[end - 1] == rowB[end - 1]) --end;
-        right = std::max(right, end);
-    }
-    return PixelRect{left, top, right - left, bottom - top};
-}
 
 std::unique_ptr<FrameEncoder> makeGifEncoder(const RecordSettings& settings, OutputFile& file, std::string& error) {
     auto encoder = std::make_unique<GifEncoder>(settings, file);

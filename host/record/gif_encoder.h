@@ -7,7 +7,6 @@
 #include <string>
 
 #include "host/record/frame_encoder.h"
-#include "host/picture/picture_diff.h"
 #include "host/record/frame_timing.h"
 
 namespace host {
@@ -15,10 +14,6 @@ namespace host {
 // Browsers show a delay of 0 or 1 centisecond as 10: no frame is shorter
 // than 2.
 inline constexpr std::int64_t GIF_MIN_DELAY_CS = 2;
-
-// The smallest rectangle holding every pixel in which `a` and `b` (width x
-// height indexes each) differ; empty (width 0) when they are equal.
-PixelRect changedRect(const std::uint8_t* a, const std::uint8_t* b, int width, int height);
 
 std::unique_ptr<FrameEncoder> makeGifEncoder(const RecordSettings& settings, OutputFile& file, std::string& error);
 

@@ -1,6 +1,6 @@
 #pragma once
-// Animated WebP through libwebpmux's WebPAnimEncoder: every frame lossless,
-// times in milliseconds.
+// Animated WebP through libwebpmux: every frame lossless, only the rectangle
+// that changed blended over the picture before, times in milliseconds.
 
 #include <memory>
 #include <string>

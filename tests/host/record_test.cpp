@@ -417,6 +417,37 @@ TEST(RecordGif, APaletteChangeIsShownAndTheFramesAfterItStillCompose) {
     EXPECT_TRUE(gif.last == expected);
 }
 
+// Only the changed rectangle of a frame is encoded: a whole new palette, no
+// change at all, one pixel at odd coordinates (frames start at even ones)
+// and a hold longer than one frame's duration can be.
+TEST(RecordWebp, ChangedRectanglesComposeIntoEachPictureAndLongHoldsKeepTheirTime) {
+    TempFolder folder;
+    const std::string path = folder.file("parts.webp");
+    host::OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.open(path, error));
+    auto encoder = host::makeFrameEncoder({host::RecordFormat::Webp, 1, true}, file, error);
+    ASSERT_TRUE(encoder);
+    const std::vector<std::uint32_t> swapped = {0xFFFF0000u, 0xFF000000u, 0xFF00FF00u, 0xFFFFFFFFu};
+    auto ones = flatFrame(1);
+    ASSERT_TRUE(encoder->add({ones, PALETTE, 0}, error));
+    ASSERT_TRUE(encoder->add({ones, swapped, 20 * MS}, error));
+    ASSERT_TRUE(encoder->add({ones, swapped, 40 * MS}, error));
+    const std::size_t odd = 3 * 640 + 5;
+    ones[odd] = 2;
+    ASSERT_TRUE(encoder->add({ones, swapped, 60 * MS}, error));
+    const std::int64_t fiveHoursMs = 5LL * 3600 * 1000;
+    ASSERT_TRUE(encoder->finish((60 + fiveHoursMs) * MS, error));
+    encoder.reset();
+    ASSERT_TRUE(file.commit(error)) << error;
+    const DecodedWebp webp = decodeWebp(path);
+    EXPECT_EQ(webp.frames, 5);
+    EXPECT_EQ(webp.endMs, 60 + fiveHoursMs);
+    std::vector<std::uint32_t> expected(FRAME_PIXELS, swapped[1]);
+    expected[odd] = swapped[2];
+    EXPECT_TRUE(webp.last == expected);
+}
+
 TEST(RecordRun, GifOf200FramesLastsTheirTimeAndEndsOnTheScreenshot) {
     TempFolder folder;
     const std::string path = folder.file("run.gif");
