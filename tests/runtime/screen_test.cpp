@@ -249,7 +249,10 @@ TEST(Screen, ErrorReportPointsAtTheCaller) {
     machine::Machine m;
     std::source_location where;
     const ProgramRun run = runProgram(m, [&] {
+        // One line: the report names the line of the call.
+        // clang-format off
         where = std::source_location::current(); rt::drawCircle(1, 1, -2.0f, 1);
+        // clang-format on
     });
     EXPECT_NE(run.console.find(rt::errorReport(5, rt::codeLocationOf(where))), std::string::npos);
 }
