@@ -163,6 +163,13 @@ std::string applyRecordScale(Options& o, const std::string& v) {
     return {};
 }
 
+std::string applyRecordFps(Options& o, const std::string& v) {
+    long n = 0;
+    if (!parseInt(v, 1, RECORD_MAX_FPS, n)) return "a whole number from 1 to " + std::to_string(RECORD_MAX_FPS);
+    o.recordFps = static_cast<int>(n);
+    return {};
+}
+
 std::string applyAspect(Options& o, const std::string& v) {
     if (v == "4:3") o.aspect = Aspect::FourThree;
     else if (v == "square") o.aspect = Aspect::Square;
@@ -244,6 +251,10 @@ const OptionEntry OPTION_TABLE[] = {
       "write the recording N times 640 x 400 (1 to 4, default 1); from 2 on, GIF and WebP, which carry no "
       "aspect ratio, also stretch the rows for --aspect=4:3"},
      applyRecordScale},
+    {{"record-fps", "N",
+      "record at most N frames a second (1 to 100; default: every frame, about 50 a second): a smaller, "
+      "faster file whose frames still last the run's time"},
+     applyRecordFps},
     {{"aspect", "4:3|square",
       "4:3 shows the pixels 1.2 times as tall as wide, as on the original monitor (default); square does not"},
      applyAspect},

@@ -30,6 +30,7 @@ struct Options {
     std::string screenshotPath;
     std::string recordPath;  // --record, its extension checked
     int recordScale = 1;
+    int recordFps = 0;  // 0: every frame
     Aspect aspect = Aspect::FourThree;
     int scale = 0;  // 0: pick from the screen size
     bool fullscreen = false;

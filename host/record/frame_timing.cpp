@@ -7,9 +7,17 @@
 
 namespace host {
 
+FrameTimeline FrameTimeline::atMostFps(int fps) const {
+    if (fps <= 0) return *this;
+    const std::int64_t periodNs = 1'000'000'000 / fps;
+    FrameTimeline capped = *this;
+    capped.spanTicks_ = std::max(minTicks_, (periodNs + tickNs_ - 1) / tickNs_);
+    return capped;
+}
+
 TimedEncoder::TimedEncoder(const RecordSettings& settings, FrameTimeline timeline)
     : size_(recordSize(settings)),
-      timeline_(timeline),
+      timeline_(timeline.atMostFps(settings.maxFps)),
       sourceRows_(nearestMap(size_.height, PICTURE_HEIGHT)),
       sourceColumns_(nearestMap(size_.width, PICTURE_WIDTH)) {}
 
@@ -41,7 +49,7 @@ bool TimedEncoder::add(const RecordFrame& frame, std::string& error) {
     }
     const std::int64_t ticks = std::max(timeline_.ticksAt(frame.ptsNs), lastTicks_);
     lastTicks_ = ticks;
-    if (holding_ && ticks - held_.startTicks >= timeline_.minTicks()) {
+    if (holding_ && ticks - held_.startTicks >= timeline_.spanTicks()) {
         if (!encode(held_, ticks - held_.startTicks, error)) return false;
         holding_ = false;
     }

@@ -15,15 +15,22 @@ class FrameTimeline {
 public:
     // `minTicks`: the shortest a frame may last; a shorter frame is dropped
     // and the one after it starts in its place.
-    FrameTimeline(std::int64_t tickNs, std::int64_t minTicks) : tickNs_(tickNs), minTicks_(minTicks) {}
+    FrameTimeline(std::int64_t tickNs, std::int64_t minTicks)
+        : tickNs_(tickNs), minTicks_(minTicks), spanTicks_(minTicks) {}
+    // The same timeline where frames closer than 1/fps merge too, except
+    // the last, which keeps the total exact (fps 0: as it is).
+    FrameTimeline atMostFps(int fps) const;
 
     std::int64_t ticksAt(std::int64_t ns) const { return ns < 0 ? 0 : (ns + tickNs_ / 2) / tickNs_; }
     std::int64_t tickNs() const { return tickNs_; }
     std::int64_t minTicks() const { return minTicks_; }
+    // The shortest a frame other than the last may last.
+    std::int64_t spanTicks() const { return spanTicks_; }
 
 private:
     std::int64_t tickNs_;
     std::int64_t minTicks_;
+    std::int64_t spanTicks_;
 };
 
 // A picture as an encoder is given it: scaled to the output size, held until

@@ -127,6 +127,7 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
         RecordSettings settings;
         settings.format = *recordFormatForPath(options.recordPath);
         settings.scale = options.recordScale;
+        settings.maxFps = options.recordFps;
         settings.fourThree = options.aspect == Aspect::FourThree;
         // Found now rather than after a three-minute run.
         if (std::string recordError; !recorder.open(options.recordPath, settings, 0, recordError)) {

@@ -78,6 +78,18 @@ near "$(sed -n 's/^duration=//p' <<<"$probe")" 5.8 0.05 || fail "pause: not 5.8 
 run --keys=5:STOP --record="$dir/big.gif" --record-scale=2 || fail "scale 2: exit code $?"
 [ "$(identify -format '%wx%h\n' "$dir/big.gif" | head -n 1)" = 1280x960 ] || fail "scale 2 is not 1280x960"
 
+# At most 10 frames a second: 50 program frames of 1.96 cs in 10 frames of
+# 10 cs or a little more (the last one ends with the run: 0.98 s in all),
+# ending on the screenshot; 0 is no rate.
+run --keys=50:STOP --record="$dir/ten.gif" --record-fps=10 --screenshot="$dir/ten.png" || fail "fps 10: exit code $?"
+[ "$(identify -format '%T ' "$dir/ten.gif")" = "10 10 11 10 10 10 10 11 10 6 " ] ||
+  fail "fps 10: delays $(identify -format '%T ' "$dir/ten.gif")"
+convert "$dir/ten.gif" -coalesce "$dir/ten_%02d.png"
+[ "$(differing "$dir/ten_09.png" "$dir/ten.png")" = 0 ] || fail "fps 10: the last frame is not the screenshot"
+err=$("$bin" --display=headless --record="$dir/zero.gif" --record-fps=0 2>&1 >/dev/null); rc=$?
+[ "$rc" -eq 2 ] || fail "fps 0: exit code $rc"
+grep -q -- "--record-fps" <<<"$err" || fail "fps 0: message '$err'"
+
 # Progress: nothing on a stderr that is not a terminal (nor any encoder's
 # talk), a bar with frames, seconds and the time left on one that is.
 err=$("$bin" --display=headless --keys=20:STOP --record="$dir/quiet.webm" 2>&1 >/dev/null </dev/null)

@@ -417,6 +417,45 @@ TEST(RecordGif, APaletteChangeIsShownAndTheFramesAfterItStillCompose) {
     EXPECT_TRUE(gif.last == expected);
 }
 
+// --record-fps: frames closer than 1/fps give their place to the next, the
+// picture at each sample is the latest and the whole still lasts its time.
+TEST(RecordTiming, AFrameRateCapMergesFramesAndKeepsTheTotal) {
+    struct Case {
+        int fps;
+        std::vector<int> delays;
+    };
+    const Case cases[] = {
+        {10, std::vector<int>(10, 10)},
+        {30, std::vector<int>(25, 4)},  // 3.3 cs rounds up: at most 30 a second
+        {15, {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 4}},  // the last one ends with the run
+        {0, std::vector<int>(50, 2)},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder.file("capped.gif");
+        host::OutputFile file;
+        std::string error;
+        ASSERT_TRUE(file.open(path, error));
+        host::RecordSettings settings{host::RecordFormat::Gif, 1, true};
+        settings.maxFps = c.fps;
+        auto encoder = host::makeFrameEncoder(settings, file, error);
+        ASSERT_TRUE(encoder);
+        auto pixels = flatFrame(0);
+        for (int i = 0; i < 50; ++i) {
+            pixels[static_cast<std::size_t>(i)] = 1;
+            ASSERT_TRUE(encoder->add({pixels, PALETTE, i * 20 * MS}, error));
+        }
+        ASSERT_TRUE(encoder->finish(1000 * MS, error));
+        encoder.reset();
+        ASSERT_TRUE(file.commit(error)) << error;
+        const DecodedGif gif = decodeGif(path);
+        EXPECT_EQ(gif.delays, c.delays) << c.fps;
+        std::vector<std::uint32_t> expected(FRAME_PIXELS, PALETTE[0]);
+        std::fill_n(expected.begin(), 50, PALETTE[1]);
+        EXPECT_TRUE(gif.last == expected) << c.fps;
+    }
+}
+
 // Only the changed rectangle of a frame is encoded: a whole new palette, no
 // change at all, one pixel at odd coordinates (frames start at even ones)
 // and a hold longer than one frame's duration can be.
