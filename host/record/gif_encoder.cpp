@@ -145,9 +145,13 @@ private:
             const std::uint8_t* now = picture.pixels.data() + static_cast<std::size_t>(y) * width + rect.x;
             const std::uint8_t* before = shown_.data() + static_cast<std::size_t>(y) * width + rect.x;
             if (transparent) {
+                // Locals throughout: a byte store could change line_'s own
+                // size as far as the compiler knows, which keeps it from
+                // doing many pixels at once.
                 const auto clear = static_cast<GifPixelType>(transparentIndex_);
                 GifPixelType* line = line_.data();
-                for (std::size_t x = 0; x < line_.size(); ++x) line[x] = now[x] == before[x] ? clear : now[x];
+                const std::size_t count = line_.size();
+                for (std::size_t x = 0; x < count; ++x) line[x] = now[x] == before[x] ? clear : now[x];
             } else {
                 std::copy_n(now, line_.size(), line_.begin());
             }

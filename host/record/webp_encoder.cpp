@@ -117,10 +117,13 @@ private:
             const std::uint32_t* now = now_.data() + at;
             const std::uint32_t* before = shown_.data() + at;
             std::uint32_t* out = picture.argb + static_cast<std::ptrdiff_t>(y) * picture.argb_stride;
+            // A local width: a store of a pixel could change rect as far as
+            // the compiler knows, which keeps it from doing many at once.
+            const int count = rect.width;
             if (!started_) {
-                std::copy_n(now, rect.width, out);
+                std::copy_n(now, count, out);
             } else {
-                for (int x = 0; x < rect.width; ++x) out[x] = now[x] == before[x] ? 0u : now[x];
+                for (int x = 0; x < count; ++x) out[x] = now[x] == before[x] ? 0u : now[x];
             }
         }
         WebPMemoryWriter writer;
