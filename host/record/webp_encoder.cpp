@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include <webp/encode.h>
 #include <webp/mux.h>
@@ -49,11 +50,11 @@ public:
 
 protected:
     bool encode(const HeldPicture& picture, std::int64_t durationTicks, std::string& error) override {
+        std::uint32_t colours[256];
+        std::fill(std::begin(colours), std::end(colours), 0xFF000000u);
+        std::copy(picture.palette.begin(), picture.palette.end(), colours);
         const std::size_t count = picture.pixels.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t index = picture.pixels[i];
-            now_[i] = index < picture.palette.size() ? picture.palette[index] : 0xFF000000u;
-        }
+        for (std::size_t i = 0; i < count; ++i) now_[i] = colours[picture.pixels[i]];
         PixelRect rect{0, 0, size_.width, size_.height};
         if (started_) {
             // The rows as bytes: the columns come back four to a pixel.
