@@ -34,8 +34,7 @@ inline void setCrawlerObserver(CrawlerObserver* observer) { detail::currentCrawl
 // Sets an observer for its lifetime and puts the previous one back.
 class CrawlerObserverScope : public rt::CurrentScope<CrawlerObserver> {
 public:
-    explicit CrawlerObserverScope(CrawlerObserver& observer)
-        : CurrentScope(detail::currentCrawlerObserver, observer) {}
+    explicit CrawlerObserverScope(CrawlerObserver& observer) : CurrentScope(detail::currentCrawlerObserver, observer) {}
 };
 
 }  // namespace app

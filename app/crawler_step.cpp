@@ -157,9 +157,8 @@ void stepCrawler(std::int16_t crawler, std::int16_t slot) {
     CrawlerState& state = crawlerState();
     // Nothing in the step reaches the host or the events, so when its
     // statements cannot reach the next host service it runs as one batch.
-    rt::statementBatch<STEP_STATEMENTS_AT_MOST>(rt::session().events, [&](auto statementHook) {
-        stepStatements(statementHook, state, crawler, slot);
-    });
+    rt::statementBatch<STEP_STATEMENTS_AT_MOST>(
+        rt::session().events, [&](auto statementHook) { stepStatements(statementHook, state, crawler, slot); });
     if (CrawlerObserver* observer = crawlerObserver()) observer->stepped(state, crawler, slot);
 }
 

@@ -6,8 +6,8 @@
 
 namespace app {
 
-inline constexpr float TURN_STEP = 0.2f;      // exactly 0.20000000298023223876953125
-inline constexpr float GROWTH_BIAS = 0.05f;   // exactly 0.0500000007450580596923828125
+inline constexpr float TURN_STEP = 0.2f;     // exactly 0.20000000298023223876953125
+inline constexpr float GROWTH_BIAS = 0.05f;  // exactly 0.0500000007450580596923828125
 inline constexpr std::int16_t MAX_RADIUS = 5;
 inline constexpr float MIRROR_ANGLE = 3.14f;  // 3.14, not pi: exactly 3.1400001049041748046875
 inline constexpr std::int16_t RIGHT_LIMIT = 638;

@@ -6,11 +6,11 @@
 #include "runtime/current_scope.h"
 #include "runtime/events.h"
 #include "runtime/key_poll.h"
-#include "runtime/statement_clock.h"
 #include "runtime/numbers.h"
 #include "runtime/screen.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"
+#include "runtime/statement_clock.h"
 #include "runtime/statement_hook.h"
 
 namespace app {

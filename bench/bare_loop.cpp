@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     graphics.initialise();
 
     const auto start = std::chrono::steady_clock::now();
-    const bare::Result result = bare::runBareLoop(run, graphics, [](int, std::int64_t) {}, [](const bare::Step&) {});
+    const bare::Result result = bare::runBareLoop(
+        run, graphics, [](int, std::int64_t) {}, [](const bare::Step&) {});
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double steps = static_cast<double>(run.crawlers) * result.frames;
     std::printf("bare loop: %d crawlers x %d frames in %.3f s: %.0f steps/s, %.1f frames/s, %.3f s emulated\n",

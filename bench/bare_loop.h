@@ -28,14 +28,14 @@ inline constexpr float TIME_LIMIT_SECONDS = 180.0f;
 
 struct Run {
     int crawlers = 727;
-    int frames = 1000;  // STOP goes down as the last one starts
+    int frames = 1000;              // STOP goes down as the last one starts
     std::int64_t startOfDayNs = 0;  // --clock
     // The emulated time spent before the program's first statement.
     std::int64_t entryNs = 0;
 };
 
 struct Result {
-    int frames = 0;  // frames run, the last one included
+    int frames = 0;               // frames run, the last one included
     std::int64_t emulatedNs = 0;  // at the end of the last frame
 };
 
@@ -53,9 +53,7 @@ struct Random {
         state = (16598013u * state + 12820163u) & 0xFFFFFF;
         return static_cast<float>(state) * 0x1p-24f;
     }
-    int draw(int lo, int hi) {
-        return static_cast<int>(std::floor(next() * static_cast<float>(hi - lo + 1))) + lo;
-    }
+    int draw(int lo, int hi) { return static_cast<int>(std::floor(next() * static_cast<float>(hi - lo + 1))) + lo; }
 };
 
 // The program's clock reading in seconds after `statements` statements.
@@ -114,16 +112,38 @@ Result runBareLoop(const Run& run, machine::Graphics& graphics, OnFrame onFrame,
             const float growth = std::floor(random.next() + 0.05f);
             int r = static_cast<int>(std::nearbyint(static_cast<float>(rs[previous]) + growth));
             const int m = std::abs(r);
-            if (r > 5) { r = -5; ++taken; }
-            if (m < 1) { r = -((rs[previous] > 0) - (rs[previous] < 0)); ++taken; }
+            if (r > 5) {
+                r = -5;
+                ++taken;
+            }
+            if (m < 1) {
+                r = -((rs[previous] > 0) - (rs[previous] < 0));
+                ++taken;
+            }
             headings[c] = heading;
             const float length = static_cast<float>(m + 1);
             int x = static_cast<int>(std::nearbyint(static_cast<float>(xs[previous]) + length * rt::cosine(heading)));
             int y = static_cast<int>(std::nearbyint(static_cast<float>(ys[previous]) + length * rt::sine(heading)));
-            if (x > 638 - m) { x = 638 - m; headings[c] = 3.14f - headings[c]; ++taken; }
-            if (y > 398 - m) { y = 398 - m; headings[c] = -headings[c]; ++taken; }
-            if (x < m + 1) { x = m + 1; headings[c] = 3.14f - headings[c]; ++taken; }
-            if (y < m + 1) { y = m + 1; headings[c] = -headings[c]; ++taken; }
+            if (x > 638 - m) {
+                x = 638 - m;
+                headings[c] = 3.14f - headings[c];
+                ++taken;
+            }
+            if (y > 398 - m) {
+                y = 398 - m;
+                headings[c] = -headings[c];
+                ++taken;
+            }
+            if (x < m + 1) {
+                x = m + 1;
+                headings[c] = 3.14f - headings[c];
+                ++taken;
+            }
+            if (y < m + 1) {
+                y = m + 1;
+                headings[c] = -headings[c];
+                ++taken;
+            }
             xs[head] = static_cast<std::int16_t>(x);
             ys[head] = static_cast<std::int16_t>(y);
             rs[head] = static_cast<std::int16_t>(r);

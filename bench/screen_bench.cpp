@@ -40,7 +40,8 @@ void BM_ComposePicture(benchmark::State& state) {
     machine::Machine m;
     m.textScreen.setGraphicsDisplayed(true);
     for (int i = 0; i < 200; ++i) m.graphics.circle(10 + i * 3, 200, 5, 1 + i % 15);
-    for (const char ch : std::string_view("message text on the text layer")) m.consoleOutput(static_cast<std::uint8_t>(ch));
+    for (const char ch : std::string_view("message text on the text layer"))
+        m.consoleOutput(static_cast<std::uint8_t>(ch));
     std::vector<std::uint32_t> argb(host::PICTURE_WIDTH * host::PICTURE_HEIGHT);
     for (auto _ : state) {
         host::composePicture(m, argb);

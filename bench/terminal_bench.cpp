@@ -39,7 +39,8 @@ std::vector<std::uint32_t> crawlerPicture() {
             for (int a = 0; a < 64; ++a) {
                 const int px = static_cast<int>(std::lround(x + r * std::cos(a * 0.0982)));
                 const int py = static_cast<int>(std::lround(y + r * std::sin(a * 0.0982)));
-                if (px >= 0 && px < 640 && py >= 0 && py < 400) p[static_cast<std::size_t>(py) * 640 + px] = COLOURS[crawler];
+                if (px >= 0 && px < 640 && py >= 0 && py < 400)
+                    p[static_cast<std::size_t>(py) * 640 + px] = COLOURS[crawler];
             }
             state = state * 1103515245u + 12345u;
             heading += (state & 0x10000) ? 0.2 : -0.2;
@@ -99,7 +100,9 @@ constexpr std::int64_t COUNT_FROM_NS = 5'000'000'000;
 class StreamHost : public host::HeadlessFrontEnd {
 public:
     StreamHost(const host::Options& options, Mode mode, bool whole)
-        : HeadlessFrontEnd(options), mode_(mode), whole_(whole),
+        : HeadlessFrontEnd(options),
+          mode_(mode),
+          whole_(whole),
           argb_(static_cast<std::size_t>(host::PICTURE_WIDTH) * host::PICTURE_HEIGHT) {}
 
     void frameStarting(machine::Machine& machine, std::int32_t frame) override {
@@ -129,7 +132,8 @@ public:
                 break;
         }
         if (now < COUNT_FROM_NS) return;
-        encodeNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        encodeNs +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
         bytes += out.size();
         ++frames;
     }
@@ -171,11 +175,35 @@ void terminalStream(benchmark::State& bench, Mode mode, bool whole) {
         bench.counters["encode_core_%"] = 100.0 * static_cast<double>(terminal.encodeNs) / 1e9 / seconds;
     }
 }
-BENCHMARK_CAPTURE(terminalStream, braille, Mode::Braille, false)->Arg(8)->Arg(727)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(terminalStream, braille_whole, Mode::Braille, true)->Arg(8)->Arg(727)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(terminalStream, kitty, Mode::Kitty, false)->Arg(8)->Arg(727)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(terminalStream, kitty_whole, Mode::Kitty, true)->Arg(8)->Arg(727)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(terminalStream, sixel, Mode::Sixel, false)->Arg(8)->Arg(727)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(terminalStream, sixel_whole, Mode::Sixel, true)->Arg(8)->Arg(727)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(terminalStream, braille, Mode::Braille, false)
+    ->Arg(8)
+    ->Arg(727)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(terminalStream, braille_whole, Mode::Braille, true)
+    ->Arg(8)
+    ->Arg(727)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(terminalStream, kitty, Mode::Kitty, false)
+    ->Arg(8)
+    ->Arg(727)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(terminalStream, kitty_whole, Mode::Kitty, true)
+    ->Arg(8)
+    ->Arg(727)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(terminalStream, sixel, Mode::Sixel, false)
+    ->Arg(8)
+    ->Arg(727)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(terminalStream, sixel_whole, Mode::Sixel, true)
+    ->Arg(8)
+    ->Arg(727)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -47,8 +47,7 @@ void readInSession(const std::vector<std::uint8_t>& tail, const std::string& tex
     try {
         value = rt::parseNumber(fromTail ? rt::commandTail() : text);
         returned = true;
-    } catch (const machine::ProgramTerminated&) {
-    }
+    } catch (const machine::ProgramTerminated&) {}
     const std::uint16_t code = scope.get().startup.runtimeErrorCode;
     if (returned) {
         if (code != 0 || !isAcceptableValue(value)) std::abort();

@@ -178,8 +178,8 @@ void Graphics::box(int x1, int y1, int x2, int y2, int colour, bool filled) {
 }
 
 void Graphics::circle(int cx, int cy, int radius, int colour) {
-    const bool inside = cx - radius >= window_.left && cx + radius <= window_.right &&
-                        cy - radius >= window_.top && cy + radius <= window_.bottom;
+    const bool inside = cx - radius >= window_.left && cx + radius <= window_.right && cy - radius >= window_.top &&
+                        cy + radius <= window_.bottom;
     if (!inside || radius < 0 || radius > TABLE_RADIUS_MOST) return circleClipped(cx, cy, radius, colour);
     // The common case: the whole outline inside the window, from its table.
     std::uint8_t* centre = pages_[drawingPage_].data() + static_cast<std::ptrdiff_t>(cy) * VRAM_WIDTH + cx;

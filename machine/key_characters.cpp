@@ -12,18 +12,22 @@ namespace {
 // The PC-9801 legends: SHIFT+^ is `, SHIFT+@ is ~, the key left of BS is ¥
 // (0x5C in the PC-9801's character set), and the key right of / types _
 // with or without SHIFT; SHIFT+0 has no legend of its own and stays 0.
+// clang-format off
 constexpr std::array<char, 0x35> PLAIN = {
     0x1B, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '-', '^', '\\', 0x08, 0x09,
     'q',  'w', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p', '@', '[', 0x0D,
     'a',  's', 'd', 'f', 'g', 'h', 'j', 'k', 'l', ';', ':', ']',
     'z',  'x', 'c', 'v', 'b', 'n', 'm', ',', '.', '/', '_', ' ',
 };
+// clang-format on
+// clang-format off
 constexpr std::array<char, 0x35> SHIFTED = {
     0x1B, '!', '"', '#', '$', '%', '&', '\'', '(', ')', '0', '=', '`', '|', 0x08, 0x09,
     'Q',  'W', 'E', 'R', 'T', 'Y', 'U', 'I',  'O', 'P', '~', '{', 0x0D,
     'A',  'S', 'D', 'F', 'G', 'H', 'J', 'K',  'L', '+', '*', '}',
     'Z',  'X', 'C', 'V', 'B', 'N', 'M', '<',  '>', '?', '_', ' ',
 };
+// clang-format on
 // Scan codes 0x40..0x50, the keypad, the same with or without SHIFT.
 constexpr std::array<char, 0x11> KEYPAD = {
     '-', '/', '7', '8', '9', '*', '4', '5', '6', '+', '1', '2', '3', '=', '0', ',', '.',

@@ -10,12 +10,12 @@
 
 #include "machine/clock.h"
 #include "machine/console_input.h"
-#include "machine/text_screen.h"
 #include "machine/function_keys.h"
 #include "machine/graphics.h"
 #include "machine/host_port.h"
 #include "machine/interrupts.h"
 #include "machine/keyboard.h"
+#include "machine/text_screen.h"
 
 namespace machine {
 
@@ -108,7 +108,9 @@ public:
 
     // Function 06h output: one byte to the console, no translation.
     void consoleOutput(std::uint8_t byte);
-    void consoleOutput(const std::vector<std::uint8_t>& bytes) { for (auto b : bytes) consoleOutput(b); }
+    void consoleOutput(const std::vector<std::uint8_t>& bytes) {
+        for (auto b : bytes) consoleOutput(b);
+    }
     // Everything written to the console since the machine started (Shift-JIS,
     // escapes included), for tests.
     const std::vector<std::uint8_t>& consoleLog() const { return consoleLog_; }
@@ -128,7 +130,9 @@ public:
     void discardTypeAhead();
 
     // Let the host deliver what it has (key interrupts, window events).
-    void pumpHost() { if (host_) host_->pump(*this); }
+    void pumpHost() {
+        if (host_) host_->pump(*this);
+    }
 
     // The command tail in the program segment prefix: at most 127 bytes, the
     // carriage return that ends it not included.

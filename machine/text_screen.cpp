@@ -23,8 +23,7 @@ void TextScreen::newLine() {
     }
     // Scroll the text lines up by one.
     std::copy(cells_.begin() + TEXT_COLUMNS, cells_.begin() + lineCount_ * TEXT_COLUMNS, cells_.begin());
-    std::fill(cells_.begin() + (lineCount_ - 1) * TEXT_COLUMNS, cells_.begin() + lineCount_ * TEXT_COLUMNS,
-              TextCell{});
+    std::fill(cells_.begin() + (lineCount_ - 1) * TEXT_COLUMNS, cells_.begin() + lineCount_ * TEXT_COLUMNS, TextCell{});
 }
 
 void TextScreen::putByte(std::uint8_t byte) {
@@ -44,7 +43,9 @@ void TextScreen::putByte(std::uint8_t byte) {
     switch (byte) {
         case 0x0D: cursorColumn_ = 0; return;
         case 0x0A: newLine(); return;
-        case 0x08: if (cursorColumn_ > 0) --cursorColumn_; return;
+        case 0x08:
+            if (cursorColumn_ > 0) --cursorColumn_;
+            return;
         case 0x07: return;
         default: break;
     }

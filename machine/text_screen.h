@@ -60,11 +60,17 @@ public:
     }
 
     const CursorForm& cursorForm() const { return cursorForm_; }
-    void setCursorForm(const CursorForm& form) { cursorForm_ = form; ++textGeneration_; }
+    void setCursorForm(const CursorForm& form) {
+        cursorForm_ = form;
+        ++textGeneration_;
+    }
 
     // Display BIOS AH=42h: how much of the screen the graphics cover.
     std::uint8_t graphicsArea() const { return graphicsArea_; }
-    void setGraphicsArea(std::uint8_t area) { graphicsArea_ = area; ++textGeneration_; }
+    void setGraphicsArea(std::uint8_t area) {
+        graphicsArea_ = area;
+        ++textGeneration_;
+    }
 
     const TextCell& cell(int column, int line) const { return cells_[line * TEXT_COLUMNS + column]; }
     TextCell& cell(int column, int line) { return cells_[line * TEXT_COLUMNS + column]; }
@@ -74,13 +80,22 @@ public:
     int cursorLine() const { return cursorLine_; }
     void setCursor(int column, int line);
     bool cursorVisible() const { return cursorVisible_; }
-    void setCursorVisible(bool visible) { cursorVisible_ = visible; ++textGeneration_; }
+    void setCursorVisible(bool visible) {
+        cursorVisible_ = visible;
+        ++textGeneration_;
+    }
 
     bool functionKeyLineShown() const { return functionKeyLineShown_; }
-    void setFunctionKeyLineShown(bool shown) { functionKeyLineShown_ = shown; ++textGeneration_; }
+    void setFunctionKeyLineShown(bool shown) {
+        functionKeyLineShown_ = shown;
+        ++textGeneration_;
+    }
 
     bool graphicsDisplayed() const { return graphicsDisplayed_; }
-    void setGraphicsDisplayed(bool on) { graphicsDisplayed_ = on; ++textGeneration_; }
+    void setGraphicsDisplayed(bool on) {
+        graphicsDisplayed_ = on;
+        ++textGeneration_;
+    }
 
     // Console output, one byte at a time, as the text screen shows it.
     void putByte(std::uint8_t byte);

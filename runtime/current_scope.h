@@ -26,7 +26,8 @@ template <typename T>
 class OwnedCurrentScope {
 public:
     template <typename... Args>
-    explicit OwnedCurrentScope(T*& slot, Args&&... args) : value_(std::forward<Args>(args)...), current_(slot, value_) {}
+    explicit OwnedCurrentScope(T*& slot, Args&&... args)
+        : value_(std::forward<Args>(args)...), current_(slot, value_) {}
     T& get() { return value_; }
 
 private:

@@ -9,16 +9,16 @@
 namespace rt {
 
 // Language-level errors.
-inline constexpr std::uint16_t ERROR_SYNTAX = 2;                  // a coded number form cut short
-inline constexpr std::uint16_t ERROR_NO_HANDLER_ACTIVE = 3;       // returnFromHandler outside a handler
+inline constexpr std::uint16_t ERROR_SYNTAX = 2;             // a coded number form cut short
+inline constexpr std::uint16_t ERROR_NO_HANDLER_ACTIVE = 3;  // returnFromHandler outside a handler
 inline constexpr std::uint16_t ERROR_ILLEGAL_ARGUMENT = 5;
 inline constexpr std::uint16_t ERROR_OVERFLOW = 6;
 inline constexpr std::uint16_t ERROR_OUT_OF_MEMORY = 7;
-inline constexpr std::uint16_t ERROR_INDEX_RANGE = 9;             // index or table size out of range
+inline constexpr std::uint16_t ERROR_INDEX_RANGE = 9;  // index or table size out of range
 inline constexpr std::uint16_t ERROR_DIVISION_BY_ZERO = 11;
 inline constexpr std::uint16_t ERROR_TYPE_MISMATCH = 13;
-inline constexpr std::uint16_t ERROR_STRING_SPACE = 14;           // text storage full
-inline constexpr std::uint16_t ERROR_STRING_TOO_COMPLEX = 16;     // text expression too complex
+inline constexpr std::uint16_t ERROR_STRING_SPACE = 14;        // text storage full
+inline constexpr std::uint16_t ERROR_STRING_TOO_COMPLEX = 16;  // text expression too complex
 
 // The message key of a language-level error.
 constexpr std::uint16_t languageMessageKey(std::uint16_t code) { return static_cast<std::uint16_t>(0x1000 + code); }

@@ -1,10 +1,10 @@
-#include "runtime/error_codes.h"
 #include "runtime/events.h"
+#include "runtime/error_codes.h"
 
-#include "runtime/statement_clock.h"
 #include "runtime/keyboard.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"
+#include "runtime/statement_clock.h"
 
 namespace rt {
 

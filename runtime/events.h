@@ -44,7 +44,7 @@ struct EventRecord {
 
 struct EventState {
     std::array<EventRecord, KEY_EVENT_COUNT + 1> eventTable{};  // by event number; [0] unused
-    std::array<std::uint8_t, KEY_EVENT_COUNT> pendingQueue{};  // first in, first out
+    std::array<std::uint8_t, KEY_EVENT_COUNT> pendingQueue{};   // first in, first out
     std::uint8_t pendingCount = 0;
     // Raised by the keyboard's interrupt side when it has something for the
     // event sources; taken by the statement hook.

@@ -16,13 +16,10 @@ KeyDecision decideKey(std::uint8_t code, std::uint8_t shiftState, bool paused, b
         case scan::INS:
         case scan::CAPS:
         case scan::KANA:
-        case scan::GRPH:
-            return KeyDecision::Swallow;
+        case scan::GRPH: return KeyDecision::Swallow;
         case scan::SHIFT:
-        case scan::CTRL:
-            return KeyDecision::Leave;
-        default:
-            return KeyDecision::EndPause;
+        case scan::CTRL: return KeyDecision::Leave;
+        default: return KeyDecision::EndPause;
     }
 }
 

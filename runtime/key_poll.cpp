@@ -1,7 +1,7 @@
 // pollKey: the program's way of reading a key.
+#include "runtime/key_poll.h"
 #include "machine/machine.h"
 #include "runtime/events.h"
-#include "runtime/key_poll.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"
 #include "runtime/statement_clock.h"

@@ -20,7 +20,8 @@ Text pollKeyReading();
 // comparison below folds away.
 inline Text pollKey() {
     const Session& s = session();
-    if (!s.startup.inputRedirected && !s.machine.consoleInputWaiting()) [[likely]] return Text();
+    if (!s.startup.inputRedirected && !s.machine.consoleInputWaiting()) [[likely]]
+        return Text();
     return pollKeyReading();
 }
 // Unsigned bytes over the shorter length, then the shorter is less.

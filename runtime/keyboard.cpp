@@ -5,10 +5,10 @@
 #include "machine/key_characters.h"
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
-#include "runtime/statement_clock.h"
 #include "runtime/key_decision.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"
+#include "runtime/statement_clock.h"
 
 namespace rt {
 
@@ -105,11 +105,8 @@ void keyboardPoll() {
     for (;;) {
         int event = 0;
         switch (nextReport(event)) {
-            case Report::Key:
-                noteOccurrence(static_cast<std::int16_t>(event));
-                break;
-            case Report::PauseChange:
-                break;
+            case Report::Key: noteOccurrence(static_cast<std::int16_t>(event)); break;
+            case Report::PauseChange: break;
             case Report::Nothing:
                 if (!k.paused.load()) return;
                 waitWhilePaused();
@@ -172,14 +169,10 @@ void keyboardHook(machine::Machine& m) {
         }
     }
     switch (decideKey(code, shiftState, paused, k.networkInstalled)) {
-        case KeyDecision::Leave:
-            return;
+        case KeyDecision::Leave: return;
         case KeyDecision::StartPause:
-        case KeyDecision::EndPause:
-            k.pauseRequest.store(true);
-            return claim();
-        case KeyDecision::Swallow:
-            return claim();
+        case KeyDecision::EndPause: k.pauseRequest.store(true); return claim();
+        case KeyDecision::Swallow: return claim();
     }
 }
 

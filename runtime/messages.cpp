@@ -15,6 +15,7 @@ struct Message {
 };
 
 // Shift-JIS bytes; the comment shows each text as it reads.
+// clang-format off
 constexpr std::array MESSAGES{
     Message{languageMessageKey(ERROR_SYNTAX), "\x8D\x5C\x95\xB6\x82\xC9\x8C\xEB\x82\xE8\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7(ERR=2)"},  // 構文に誤りがあります(ERR=2)
     Message{languageMessageKey(ERROR_ILLEGAL_ARGUMENT), "\x88\xF8\x90\x94\x82\xAA\x8B\x96\x82\xB3\x82\xEA\x82\xE9\x94\xCD\x88\xCD\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1(ERR=5)"},  // 引数が許される範囲ではありません(ERR=5)
@@ -38,6 +39,7 @@ constexpr std::array MESSAGES{
     Message{0x9A02, "R6002\x0D\x0A- floating point not loaded"},
     Message{0x9AFF, "\x0D\x0Arun-time error "},
 };
+// clang-format on
 
 const Message* find(std::uint16_t key) {
     auto it = std::find_if(MESSAGES.begin(), MESSAGES.end(), [key](const Message& m) { return m.key == key; });
@@ -46,9 +48,7 @@ const Message* find(std::uint16_t key) {
 
 }  // namespace
 
-std::uint16_t messageKeyOf(std::uint16_t code) {
-    return (code >= 1 && code <= 255) ? languageMessageKey(code) : code;
-}
+std::uint16_t messageKeyOf(std::uint16_t code) { return (code >= 1 && code <= 255) ? languageMessageKey(code) : code; }
 
 bool hasMessage(std::uint16_t key) { return find(key) != nullptr; }
 

@@ -38,7 +38,7 @@ struct NumberState {
 };
 
 // ---- Random source -------------------------------------------------------
-float randomValue();          // in [0, 1), a whole multiple of 2^-24
+float randomValue();  // in [0, 1), a whole multiple of 2^-24
 void seedRandom(double seed);
 // The same draw from a state the caller has at hand (the session's, for
 // the program): the inner loop's way, without the call.
@@ -91,7 +91,8 @@ inline Real operand(Real x) {
 // one below the smallest normal becomes +0.
 template <typename Real>
 inline Real result(Real r, std::source_location where) {
-    if (!(std::fabs(r) <= std::numeric_limits<Real>::max())) [[unlikely]] numberError(ERROR_OVERFLOW, where);
+    if (!(std::fabs(r) <= std::numeric_limits<Real>::max())) [[unlikely]]
+        numberError(ERROR_OVERFLOW, where);
     return operand(r);
 }
 
@@ -118,11 +119,13 @@ inline float multiplySingle(float a, float b, std::source_location where) {
     return detail::result(detail::operand(a) * detail::operand(b), where);
 }
 inline float divideSingle(float a, float b, std::source_location where) {
-    if (detail::isZeroSingle(b)) [[unlikely]] detail::numberError(ERROR_DIVISION_BY_ZERO, where);
+    if (detail::isZeroSingle(b)) [[unlikely]]
+        detail::numberError(ERROR_DIVISION_BY_ZERO, where);
     return detail::result(detail::operand(a) / b, where);
 }
 inline double divideDouble(double a, double b, std::source_location where) {
-    if (detail::isZeroDouble(b)) [[unlikely]] detail::numberError(ERROR_DIVISION_BY_ZERO, where);
+    if (detail::isZeroDouble(b)) [[unlikely]]
+        detail::numberError(ERROR_DIVISION_BY_ZERO, where);
     return detail::result(detail::operand(a) / b, where);
 }
 inline float narrowToSingle(double x, std::source_location where) {
@@ -130,7 +133,8 @@ inline float narrowToSingle(double x, std::source_location where) {
     // rounding would give infinity.
     constexpr double LIMIT = 0x1.ffffffp127;
     const double v = detail::operand(x);
-    if (!(v < LIMIT && v > -LIMIT)) [[unlikely]] detail::numberError(ERROR_OVERFLOW, where);
+    if (!(v < LIMIT && v > -LIMIT)) [[unlikely]]
+        detail::numberError(ERROR_OVERFLOW, where);
     return detail::result(static_cast<float>(v), where);
 }
 
@@ -143,27 +147,32 @@ inline std::int16_t roundToInt(float x, std::source_location where) {
     // even, in one instruction; NaN and everything beyond 32 bits come out as
     // INT_MIN, which fails the range test like any other value outside it.
     const int r = _mm_cvtss_si32(_mm_set_ss(x));
-    if (static_cast<std::uint32_t>(r) + 32768u > 65535u) [[unlikely]] detail::numberError(ERROR_OVERFLOW, where);
+    if (static_cast<std::uint32_t>(r) + 32768u > 65535u) [[unlikely]]
+        detail::numberError(ERROR_OVERFLOW, where);
     return static_cast<std::int16_t>(r);
 #else
     const float r = detail::roundHalfEven(x);
-    if (!(r >= -32768.0f && r <= 32767.0f)) [[unlikely]] detail::numberError(ERROR_OVERFLOW, where);
+    if (!(r >= -32768.0f && r <= 32767.0f)) [[unlikely]]
+        detail::numberError(ERROR_OVERFLOW, where);
     return static_cast<std::int16_t>(r);
 #endif
 }
 inline std::int16_t roundToInt(double x, std::source_location where) {
     const double r = detail::roundHalfEven(x);
-    if (!(r >= -32768.0 && r <= 32767.0)) [[unlikely]] detail::numberError(ERROR_OVERFLOW, where);
+    if (!(r >= -32768.0 && r <= 32767.0)) [[unlikely]]
+        detail::numberError(ERROR_OVERFLOW, where);
     return static_cast<std::int16_t>(r);
 }
 inline std::int32_t roundToLong(float x, std::source_location where) {
     const float r = detail::roundHalfEven(x);
-    if (!(r >= -0x1p31f && r < 0x1p31f)) [[unlikely]] detail::numberError(ERROR_OVERFLOW, where);
+    if (!(r >= -0x1p31f && r < 0x1p31f)) [[unlikely]]
+        detail::numberError(ERROR_OVERFLOW, where);
     return static_cast<std::int32_t>(r);
 }
 inline std::int32_t roundToLong(double x, std::source_location where) {
     const double r = detail::roundHalfEven(x);
-    if (!(r >= -0x1p31 && r <= 2147483647.0)) [[unlikely]] detail::numberError(ERROR_OVERFLOW, where);
+    if (!(r >= -0x1p31 && r <= 2147483647.0)) [[unlikely]]
+        detail::numberError(ERROR_OVERFLOW, where);
     return static_cast<std::int32_t>(r);
 }
 

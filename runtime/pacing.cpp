@@ -36,8 +36,8 @@ void paceToWallClock() {
     }
     // How far the program runs ahead of the wall clock, in wall time; in
     // double, where a tiny factor cannot overflow.
-    const double aheadNs = static_cast<double>(emulated - pace.originEmulatedNs) / factor -
-                           static_cast<double>(wall - pace.originWallNs);
+    const double aheadNs =
+        static_cast<double>(emulated - pace.originEmulatedNs) / factor - static_cast<double>(wall - pace.originWallNs);
     if (aheadNs < -static_cast<double>(MAX_LAG_NS)) {
         pace.originEmulatedNs = emulated;
         pace.originWallNs = wall;

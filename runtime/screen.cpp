@@ -1,5 +1,5 @@
-#include "runtime/error_codes.h"
 #include "runtime/screen.h"
+#include "runtime/error_codes.h"
 
 #include <cmath>
 
@@ -262,13 +262,16 @@ namespace {
 void drawCircle(std::int16_t x, std::int16_t y, float radius, std::int16_t colour, std::source_location where) {
     Session& session = rt::session();
     ScreenState& s = session.screen;
-    if (!s.firstUseDone) [[unlikely]] return drawFirstCircle(x, y, radius, colour, where);
-    if (colour < -1 || std::signbit(radius)) [[unlikely]] raiseRuntimeError(ERROR_ILLEGAL_ARGUMENT, where);
+    if (!s.firstUseDone) [[unlikely]]
+        return drawFirstCircle(x, y, radius, colour, where);
+    if (colour < -1 || std::signbit(radius)) [[unlikely]]
+        raiseRuntimeError(ERROR_ILLEGAL_ARGUMENT, where);
     // Round to nearest, ties to even (the default rounding mode). The radius
     // is not negative here, so below 2^23 adding and taking away 2^23 leaves
     // the rounding to the hardware; from there up every single is whole.
     const float r = radius < 0x1p23f ? (radius + 0x1p23f) - 0x1p23f : radius;
-    if (r > 32767.0f) [[unlikely]] raiseRuntimeError(ERROR_OVERFLOW, where);
+    if (r > 32767.0f) [[unlikely]]
+        raiseRuntimeError(ERROR_OVERFLOW, where);
     s.drawingColour = reducedColour(s, colour == -1 ? s.foreground : colour);
 
     machine::GraphicsRegisters& regs = session.machine.graphics.registers;

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "compat/source_location.h"
-#include "machine/text_screen.h"
 #include "machine/graphics.h"
 #include "machine/interrupts.h"
+#include "machine/text_screen.h"
 
 namespace rt {
 
@@ -21,11 +21,13 @@ inline constexpr std::int16_t BACKGROUND_COLOUR = 0;
 
 // What each colour code shows with sixteen colours, levels out of 15: bit 0
 // blue, bit 1 green, bit 2 red, at 15, or at 10 with bit 3; 8 is grey.
+// clang-format off
 inline constexpr std::array<machine::PaletteEntry, 16> DEFAULT_PALETTE = {{
     {0, 0, 0},    {0, 0, 15},  {0, 15, 0},  {0, 15, 15},  {15, 0, 0},  {15, 0, 15},
     {15, 15, 0},  {15, 15, 15}, {7, 7, 7},   {0, 0, 10},   {0, 10, 0},  {0, 10, 10},
     {10, 0, 0},   {10, 0, 10}, {10, 10, 0}, {10, 10, 10},
 }};
+// clang-format on
 
 inline constexpr int GRAPHICS_VECTOR_COUNT = 16;  // A0h..AFh
 

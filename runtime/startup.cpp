@@ -1,14 +1,14 @@
-#include "runtime/error_codes.h"
 #include "runtime/startup.h"
+#include "runtime/error_codes.h"
 
 #include <cstdio>
 
 #include "runtime/events.h"
-#include "runtime/statement_clock.h"
 #include "runtime/keyboard.h"
 #include "runtime/messages.h"
 #include "runtime/screen.h"
 #include "runtime/session.h"
+#include "runtime/statement_clock.h"
 
 namespace rt {
 
@@ -105,7 +105,8 @@ void hex4(Text& out, std::uint16_t value) {
 
 void checkMemory(machine::DosError error) {
     if (error == machine::DosError::None) return;
-    startUpFailure(error == machine::DosError::MemoryChainDestroyed ? STARTUP_MEMORY_CHAIN_DESTROYED : STARTUP_HEAP_INVALID);
+    startUpFailure(error == machine::DosError::MemoryChainDestroyed ? STARTUP_MEMORY_CHAIN_DESTROYED
+                                                                    : STARTUP_HEAP_INVALID);
 }
 
 void runStartUp(MainRoutine mainRoutine) {

@@ -33,8 +33,7 @@ Text commandTail();
 
 // Report the error and end the program. Never returns. The report's address
 // is the place the failing operation was called from.
-[[noreturn]] void raiseRuntimeError(std::uint16_t code,
-                                    std::source_location where = std::source_location::current());
+[[noreturn]] void raiseRuntimeError(std::uint16_t code, std::source_location where = std::source_location::current());
 [[noreturn]] void raiseRuntimeErrorAt(std::uint16_t code, CodeLocation location);
 
 // A low-level failure (keys 0x9A00..0x9A0F): its message after

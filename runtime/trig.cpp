@@ -24,7 +24,7 @@ constexpr double HALF_PI_3 = 0x1.1a62633145c07p-54;
 constexpr double ROUNDING_SHIFT = 0x1.8p52;
 
 struct Reduced {
-    double remainder;  // within about pi/4 of zero
+    double remainder;        // within about pi/4 of zero
     std::uint64_t quadrant;  // only the low two bits count
 };
 
@@ -86,17 +86,22 @@ inline float magnitude(float x) { return x < 0 ? -x : x; }
 
 float sine(float x, std::source_location where) {
     const float ax = magnitude(x);
-    if (!(ax < ANGLE_LIMIT)) [[unlikely]] detail::numberError(ERROR_ILLEGAL_ARGUMENT, where);
-    if (ax < SMALL_ANGLE) [[unlikely]] return detail::operand(x);
+    if (!(ax < ANGLE_LIMIT)) [[unlikely]]
+        detail::numberError(ERROR_ILLEGAL_ARGUMENT, where);
+    if (ax < SMALL_ANGLE) [[unlikely]]
+        return detail::operand(x);
     // Odd: worked on |x|, then given the sign of x.
     const float s = sineAndCosineOf(ax).sine;
-    return compat::bitCast<float>(compat::bitCast<std::uint32_t>(s) ^ (compat::bitCast<std::uint32_t>(x) & 0x80000000u));
+    return compat::bitCast<float>(compat::bitCast<std::uint32_t>(s) ^
+                                  (compat::bitCast<std::uint32_t>(x) & 0x80000000u));
 }
 
 float cosine(float x, std::source_location where) {
     const float ax = magnitude(x);
-    if (!(ax < ANGLE_LIMIT)) [[unlikely]] detail::numberError(ERROR_ILLEGAL_ARGUMENT, where);
-    if (ax < SMALL_ANGLE) [[unlikely]] return 1.0f;
+    if (!(ax < ANGLE_LIMIT)) [[unlikely]]
+        detail::numberError(ERROR_ILLEGAL_ARGUMENT, where);
+    if (ax < SMALL_ANGLE) [[unlikely]]
+        return 1.0f;
     return sineAndCosineOf(ax).cosine;
 }
 

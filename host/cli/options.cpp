@@ -84,8 +84,9 @@ std::optional<std::uint32_t> parseWindowId(const std::string& text) {
 std::string resolveScreensaverWindow(Options& o, const char* xscreensaverWindow) {
     const bool otherDisplay = o.display == DisplayKind::Terminal || o.display == DisplayKind::Headless;
     if (isScreensaver(o)) {
-        if (otherDisplay) return "--root and --window-id draw in a window; they do not go with --display=" +
-                                 std::string(o.display == DisplayKind::Terminal ? "terminal" : "headless");
+        if (otherDisplay)
+            return "--root and --window-id draw in a window; they do not go with --display=" +
+                   std::string(o.display == DisplayKind::Terminal ? "terminal" : "headless");
         o.display = DisplayKind::Window;
     }
     const bool fromEnvironment = xscreensaverWindow && *xscreensaverWindow && !o.windowId && !otherDisplay;
@@ -240,8 +241,7 @@ const OptionEntry OPTION_TABLE[] = {
       "DOWN, LEFT, RIGHT, F1..F10, COPY, XFER, NFER, CAPS, KANA, GRPH, CTRL, SHIFT, optionally after CTRL+, "
       "SHIFT+, GRPH+ (e.g. --keys=100:STOP,20:CTRL+S)"},
      applyKeys},
-    {{"trace", "FILE", "write placement, colours and every crawler step to FILE as comma-separated lines"},
-     applyTrace},
+    {{"trace", "FILE", "write placement, colours and every crawler step to FILE as comma-separated lines"}, applyTrace},
     {{"screenshot", "FILE", "write the picture after the last frame as a PNG"}, applyScreenshot},
     {{"record", "FILE",
       "record the run as an animation in the format FILE's extension names: .gif, .webm (VP9, lossless), "
@@ -265,8 +265,7 @@ const OptionEntry OPTION_TABLE[] = {
     {{"terminal-graphics", "auto|kitty|sixel|text", "how the terminal shows the picture (default: ask the terminal)"},
      applyTerminalGraphics},
     {{"count", "N", "the number of crawlers, as COUNT gives it (for settings files)"}, applyCount},
-    {{"repeat", "",
-      "when the time limit ends a run, start a new one with a fresh seed; a key or STOP ends them all"},
+    {{"repeat", "", "when the time limit ends a run, start a new one with a fresh seed; a key or STOP ends them all"},
      applyFlag<&Options::repeat>},
     {{"root", "",
       "be a screensaver on the root window, or on xscreensaver's window when XSCREENSAVER_WINDOW names one: "
@@ -310,7 +309,8 @@ std::string outputClash(const Options& o) {
             const std::string& a = *outputs[i].second;
             const std::string& b = *outputs[j].second;
             if (!a.empty() && !b.empty() && sameFile(a, b)) {
-                return std::string(outputs[i].first) + " and " + outputs[j].first + " name the same file " + quoteForMessage(a);
+                return std::string(outputs[i].first) + " and " + outputs[j].first + " name the same file " +
+                       quoteForMessage(a);
             }
         }
     }

@@ -40,7 +40,7 @@ struct Options {
     // see resolveScreensaverWindow), --window-id into a window that exists.
     bool root = false;
     std::optional<std::uint32_t> windowId;
-    bool repeat = false;              // --repeat: a run the time limit ended starts again
+    bool repeat = false;               // --repeat: a run the time limit ended starts again
     std::optional<std::string> count;  // --count, the same as COUNT
     bool help = false;
     bool version = false;
@@ -81,6 +81,5 @@ std::string resolveScreensaverWindow(Options& o, const char* xscreensaverWindow)
 
 // "HH:MM:SS.CC" (seconds and hundredths optional) to nanoseconds since midnight.
 std::optional<std::int64_t> parseClock(const std::string& text);
-
 
 }  // namespace host

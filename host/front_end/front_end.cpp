@@ -11,8 +11,7 @@
 namespace host {
 
 std::int64_t FrontEnd::monotonicNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -58,7 +57,8 @@ void FrontEnd::startOutputs(machine::Machine& machine) {
 void FrontEnd::beforeClear(void* self) {
     auto* frontEnd = static_cast<FrontEnd*>(self);
     if (frontEnd->screenshot_) frontEnd->screenshot_->keep();
-    if (frontEnd->recorder_) frontEnd->recorder_->lastPicture(*frontEnd->watched_, frontEnd->sequenceNs(*frontEnd->watched_));
+    if (frontEnd->recorder_)
+        frontEnd->recorder_->lastPicture(*frontEnd->watched_, frontEnd->sequenceNs(*frontEnd->watched_));
 }
 
 void FrontEnd::showRecordingProgress() {

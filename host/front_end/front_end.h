@@ -9,11 +9,11 @@
 #include <span>
 #include <string>
 
-#include "host/io/console.h"
-#include "host/script/key_script.h"
 #include "host/cli/options.h"
+#include "host/io/console.h"
 #include "host/record/progress.h"
 #include "host/record/recorder.h"
+#include "host/script/key_script.h"
 #include "host/script/screenshot.h"
 #include "machine/host_port.h"
 #include "machine/machine.h"

@@ -48,8 +48,8 @@ void HeadlessFrontEnd::pump(machine::Machine& machine) {
 // asks, at least a second before the end it moves on.
 std::int64_t HeadlessFrontEnd::quietUntilNs(const machine::Machine& machine) {
     if (machine.quitRequested()) return 0;
-    std::int64_t until = std::min(machine.clock.emulatedNs() + SIGNAL_SEEN_WITHIN_NS,
-                                  keyScript_.nextTimeKeyNs() - emulatedBeforeNs_);
+    std::int64_t until =
+        std::min(machine.clock.emulatedNs() + SIGNAL_SEEN_WITHIN_NS, keyScript_.nextTimeKeyNs() - emulatedBeforeNs_);
     if (!keyScript_.keysRemain()) until = std::min(until, endWithoutKeysNs(machine));
     return until;
 }

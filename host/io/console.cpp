@@ -1,9 +1,9 @@
 #include "host/io/console.h"
 
-#include <cerrno>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
@@ -12,7 +12,7 @@
 // fails on them); under node the process's own can. A page has only the
 // console.
 EM_JS(int, crawlersIsRedirected, (int fd), {
-    if (typeof process === 'undefined' || !process.versions || !process.versions.node) return 0;
+    if (typeof process == = 'undefined' || !process.versions || !process.versions.node) return 0;
     try {
         const what = require('fs').fstatSync(fd);
         return what.isFile() || what.isFIFO() || what.isSocket() ? 1 : 0;

@@ -1,8 +1,8 @@
 #include "host/io/encoding.h"
 
+#include <langinfo.h>
 #include <cerrno>
 #include <cstring>
-#include <langinfo.h>
 
 #include "machine/shift_jis.h"
 
@@ -55,8 +55,7 @@ std::size_t Converter::sourceCharacterLength(const char* p, std::size_t left) co
             ++length;
         }
     } else if (localeIsShiftJis(from_)) {
-        if (machine::isShiftJisLead(lead) && left > 1 &&
-            static_cast<std::uint8_t>(p[1]) >= 0x40) {
+        if (machine::isShiftJisLead(lead) && left > 1 && static_cast<std::uint8_t>(p[1]) >= 0x40) {
             length = 2;
         }
     }

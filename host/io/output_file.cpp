@@ -55,9 +55,7 @@ mode_t newFileMode() {
 
 }  // namespace
 
-std::string OutputFile::failure(const char* what) const {
-    return "cannot write " + path_ + ": " + what;
-}
+std::string OutputFile::failure(const char* what) const { return "cannot write " + path_ + ": " + what; }
 
 bool OutputFile::open(const std::string& path, std::string& error) {
     discard();
@@ -70,7 +68,7 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         return false;
     }
     // Found now, not when the rename fails at the end of a long run.
-    if (struct stat target {}; stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+    if (struct stat target{}; stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
         error = failure(std::strerror(EISDIR));
         return false;
     }

@@ -125,8 +125,7 @@ int signalWakeFd() { return wakeRead.load(); }
 void drainSignalWake() {
     char buffer[64];
     const int fd = wakeRead.load();
-    while (fd >= 0 && ::read(fd, buffer, sizeof buffer) > 0) {
-    }
+    while (fd >= 0 && ::read(fd, buffer, sizeof buffer) > 0) {}
 }
 
 void wakeFromSignal() {

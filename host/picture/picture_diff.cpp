@@ -36,7 +36,8 @@ const std::vector<PixelRect>& PictureDiff::update(std::span<const std::uint32_t>
 }
 
 // Marks the tiles that differ and takes their new pixels.
-void PictureDiff::collectTiles(std::span<const std::uint32_t> picture, std::span<const std::uint8_t> rowsThatMayDiffer) {
+void PictureDiff::collectTiles(std::span<const std::uint32_t> picture,
+                               std::span<const std::uint8_t> rowsThatMayDiffer) {
     std::fill(dirty_.begin(), dirty_.end(), std::uint8_t{0});
     for (int tileRow = 0; tileRow < TILE_ROWS; ++tileRow) {
         std::uint8_t* flags = dirty_.data() + static_cast<std::ptrdiff_t>(tileRow) * TILE_COLUMNS;
@@ -55,7 +56,8 @@ void PictureDiff::collectTiles(std::span<const std::uint32_t> picture, std::span
         for (int column = 0; column < TILE_COLUMNS; ++column) {
             if (!flags[column]) continue;
             for (int y = top; y < top + TILE_HEIGHT; ++y) {
-                const std::size_t at = static_cast<std::size_t>(y) * PICTURE_WIDTH + static_cast<std::size_t>(column) * TILE_WIDTH;
+                const std::size_t at =
+                    static_cast<std::size_t>(y) * PICTURE_WIDTH + static_cast<std::size_t>(column) * TILE_WIDTH;
                 std::memcpy(&shown_[at], &picture[at], TILE_ROW_BYTES);
             }
         }

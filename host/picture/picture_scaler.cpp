@@ -38,7 +38,8 @@ std::vector<int> firstOutputs(const std::vector<int>& map, int sourceSize) {
 std::vector<int> nearestMap(int outputSize, int sourceSize) {
     std::vector<int> map(static_cast<std::size_t>(std::max(outputSize, 0)));
     for (int i = 0; i < outputSize; ++i) {
-        const auto source = (static_cast<std::int64_t>(2 * i + 1) * sourceSize) / (2 * static_cast<std::int64_t>(outputSize));
+        const auto source =
+            (static_cast<std::int64_t>(2 * i + 1) * sourceSize) / (2 * static_cast<std::int64_t>(outputSize));
         map[i] = static_cast<int>(std::min<std::int64_t>(source, sourceSize - 1));
     }
     return map;

@@ -37,7 +37,8 @@ public:
     void scale(std::span<const std::uint32_t> picture, std::uint8_t* out, int pitchBytes) const;
     // The same for the output pixels showing `source` alone: the rest of
     // `out` (still the whole picture's origin) is left as it is.
-    void scale(std::span<const std::uint32_t> picture, std::uint8_t* out, int pitchBytes, const PixelRect& source) const;
+    void scale(std::span<const std::uint32_t> picture, std::uint8_t* out, int pitchBytes,
+               const PixelRect& source) const;
     // The output pixels that show the picture pixels in `source`; empty
     // when a smaller output drops them all.
     PixelRect outputArea(const PixelRect& source) const;

@@ -27,8 +27,8 @@ inline constexpr int RECORD_MAX_FPS = 100;
 
 struct RecordSettings {
     RecordFormat format = RecordFormat::Gif;
-    int scale = 1;            // whole multiple of 640 x 400, 1..RECORD_MAX_SCALE
-    bool fourThree = true;    // show the pixels 1.2 times as tall as wide
+    int scale = 1;          // whole multiple of 640 x 400, 1..RECORD_MAX_SCALE
+    bool fourThree = true;  // show the pixels 1.2 times as tall as wide
     // At most this many frames a second, 1..RECORD_MAX_FPS: a frame shorter
     // than 1/maxFps gives its place to the one after it, so the recording
     // still lasts the run's time. 0: every frame the program shows.

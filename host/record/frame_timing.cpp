@@ -42,8 +42,8 @@ void TimedEncoder::scaleInto(const RecordFrame& frame, HeldPicture& picture) con
 }
 
 bool TimedEncoder::add(const RecordFrame& frame, std::string& error) {
-    if (frame.pixels.size() < static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT ||
-        frame.palette.empty() || frame.palette.size() > 256) {
+    if (frame.pixels.size() < static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT || frame.palette.empty() ||
+        frame.palette.size() > 256) {
         error = "recording: malformed frame";
         return false;
     }

@@ -50,7 +50,8 @@ protected:
         }
         const bool transparent = incremental && transparentIndex_ >= 0;
         std::int64_t delay = durationTicks;
-        if (!writeImage(picture, rect, transparent, samePalette, std::min(delay, GIF_MAX_DELAY_CS), error)) return false;
+        if (!writeImage(picture, rect, transparent, samePalette, std::min(delay, GIF_MAX_DELAY_CS), error))
+            return false;
         if (!haveShown_) {
             shown_ = picture.pixels;
         } else {
@@ -58,7 +59,8 @@ protected:
             const auto width = static_cast<std::size_t>(size_.width);
             for (int y = rect.y; y < rect.y + rect.height; ++y) {
                 const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(rect.x);
-                std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(at), rect.width, shown_.begin() + static_cast<std::ptrdiff_t>(at));
+                std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(at), rect.width,
+                            shown_.begin() + static_cast<std::ptrdiff_t>(at));
             }
         }
         haveShown_ = true;
@@ -93,8 +95,9 @@ private:
         std::unique_ptr<ColorMapObject, ColourMapDeleter> map(GifMakeMapObject(1 << bits, nullptr));
         if (!map) return map;
         for (std::size_t i = 0; i < palette.size(); ++i) {
-            map->Colors[i] = GifColorType{static_cast<GifByteType>(palette[i] >> 16), static_cast<GifByteType>(palette[i] >> 8),
-                                          static_cast<GifByteType>(palette[i])};
+            map->Colors[i] =
+                GifColorType{static_cast<GifByteType>(palette[i] >> 16), static_cast<GifByteType>(palette[i] >> 8),
+                             static_cast<GifByteType>(palette[i])};
         }
         return map;
     }

@@ -20,7 +20,8 @@ std::int64_t wallNowNs() {
 
 std::string progressLine(std::int64_t frames, std::int64_t recordedNs, std::int64_t limitNs, std::int64_t wallNs,
                          int barWidth) {
-    const double done = limitNs > 0 ? std::clamp(static_cast<double>(recordedNs) / static_cast<double>(limitNs), 0.0, 1.0) : 0.0;
+    const double done =
+        limitNs > 0 ? std::clamp(static_cast<double>(recordedNs) / static_cast<double>(limitNs), 0.0, 1.0) : 0.0;
     const int filled = static_cast<int>(done * barWidth);
     std::string line = "recording [" + std::string(static_cast<std::size_t>(filled), '#') +
                        std::string(static_cast<std::size_t>(barWidth - filled), '.') + "] ";
@@ -29,7 +30,8 @@ std::string progressLine(std::int64_t frames, std::int64_t recordedNs, std::int6
                   static_cast<double>(recordedNs) / NS_PER_S, static_cast<long long>(limitNs / NS_PER_S));
     line += text;
     if (recordedNs > 0 && wallNs > 0) {
-        const double leftS = static_cast<double>(wallNs) / NS_PER_S * static_cast<double>(std::max<std::int64_t>(limitNs - recordedNs, 0)) /
+        const double leftS = static_cast<double>(wallNs) / NS_PER_S *
+                             static_cast<double>(std::max<std::int64_t>(limitNs - recordedNs, 0)) /
                              static_cast<double>(recordedNs);
         std::snprintf(text, sizeof text, ", about %.0f s left", leftS);
         line += text;

@@ -41,7 +41,8 @@ void Recorder::submit(const machine::Machine& m, std::int64_t ptsNs) {
             if (argb[i] != lastColour) {
                 lastColour = argb[i];
                 const auto found = std::find(palette_.begin(), palette_.end(), lastColour);
-                lastIndex = static_cast<std::uint8_t>(found == palette_.end() ? palette_.size() - 1 : found - palette_.begin());
+                lastIndex =
+                    static_cast<std::uint8_t>(found == palette_.end() ? palette_.size() - 1 : found - palette_.begin());
             }
             indexes_[i] = lastIndex;
         }

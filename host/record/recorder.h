@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "host/io/output_file.h"
 #include "host/picture/live_picture.h"
 #include "host/record/frame_encoder.h"
-#include "host/io/output_file.h"
 #include "machine/machine.h"
 
 namespace host {

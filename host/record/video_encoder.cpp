@@ -119,8 +119,8 @@ public:
         status = av_frame_get_buffer(frame_, 0);
         if (status < 0) return fail("frame buffer", status, error);
         if (codec_->pix_fmt != AV_PIX_FMT_GBRP) {
-            scaler_ = sws_getContext(size_.width, size_.height, AV_PIX_FMT_PAL8, size_.width, size_.height, codec_->pix_fmt,
-                                     SWS_POINT, nullptr, nullptr, nullptr);
+            scaler_ = sws_getContext(size_.width, size_.height, AV_PIX_FMT_PAL8, size_.width, size_.height,
+                                     codec_->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
             if (scaler_ == nullptr) return fail("no colour conversion", 0, error);
         }
 
@@ -166,8 +166,8 @@ protected:
         } else {
             std::uint32_t palette[256] = {};
             std::copy(picture.palette.begin(), picture.palette.end(), palette);
-            const std::uint8_t* source[4] = {picture.pixels.data(), reinterpret_cast<const std::uint8_t*>(palette), nullptr,
-                                             nullptr};
+            const std::uint8_t* source[4] = {picture.pixels.data(), reinterpret_cast<const std::uint8_t*>(palette),
+                                             nullptr, nullptr};
             const int sourceStride[4] = {size_.width, 0, 0, 0};
             sws_scale(scaler_, source, sourceStride, 0, size_.height, frame_->data, frame_->linesize);
         }

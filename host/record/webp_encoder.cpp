@@ -58,9 +58,9 @@ protected:
         PixelRect rect{0, 0, size_.width, size_.height};
         if (started_) {
             // The rows as bytes: the columns come back four to a pixel.
-            const PixelRect bytes = changedRect(reinterpret_cast<const std::uint8_t*>(now_.data()),
-                                                reinterpret_cast<const std::uint8_t*>(shown_.data()), size_.width * 4,
-                                                size_.height);
+            const PixelRect bytes =
+                changedRect(reinterpret_cast<const std::uint8_t*>(now_.data()),
+                            reinterpret_cast<const std::uint8_t*>(shown_.data()), size_.width * 4, size_.height);
             if (bytes.width == 0) {
                 rect = PixelRect{0, 0, 1, 1};
             } else {
@@ -99,7 +99,8 @@ protected:
 
 private:
     bool fail(const char* reason, std::string& error) const {
-        error = "cannot write " + file_.path() + ": " + (reason != nullptr && *reason ? reason : "WebP encoding failed");
+        error =
+            "cannot write " + file_.path() + ": " + (reason != nullptr && *reason ? reason : "WebP encoding failed");
         return false;
     }
 

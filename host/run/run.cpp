@@ -5,21 +5,21 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
 
 #include "app/driver.h"
+#include "host/cli/help.h"
+#include "host/cli/options.h"
+#include "host/front_end/front_end.h"
 #include "host/io/encoding.h"
 #include "host/io/termination_signals.h"
-#include "host/cli/help.h"
-#include "host/front_end/front_end.h"
-#include "host/script/key_script.h"
-#include "host/cli/options.h"
 #include "host/record/frame_encoder.h"
 #include "host/record/recorder.h"
+#include "host/script/key_script.h"
 #include "host/script/screenshot.h"
 #include "host/script/trace.h"
 #include "machine/machine.h"

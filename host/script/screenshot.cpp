@@ -49,8 +49,7 @@ bool encode(PngWriter& writer, std::FILE* file, const std::vector<png_byte>& rgb
 
 }  // namespace
 
-bool writePng(const std::string& path, std::span<const std::uint32_t> argb, int width, int height,
-              std::string& error) {
+bool writePng(const std::string& path, std::span<const std::uint32_t> argb, int width, int height, std::string& error) {
     if (argb.size() < static_cast<std::size_t>(width) * height) {
         error = "picture too small";
         return false;

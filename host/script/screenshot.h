@@ -15,8 +15,7 @@ namespace host {
 
 // 0xAARRGGBB pixels, row by row, to an 8-bit RGB PNG. False with a reason in
 // `error` when the file cannot be written.
-bool writePng(const std::string& path, std::span<const std::uint32_t> argb, int width, int height,
-              std::string& error);
+bool writePng(const std::string& path, std::span<const std::uint32_t> argb, int width, int height, std::string& error);
 
 // Whether a file can be made at `path` (its folder exists and takes new
 // files; the path is not a folder), so a run does not end in a failure to

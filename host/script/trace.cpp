@@ -27,7 +27,8 @@ void TraceWriter::startRun(int run, std::int64_t startOfDayNs) {
 
 void TraceWriter::placed(const app::CrawlerState& state) {
     if (!stream_) return;
-    for (int c = 0; c <= state.crawlerCount; ++c) std::fprintf(stream_, "place,%d,%d,%d\n", c, state.x(c, 0), state.y(c, 0));
+    for (int c = 0; c <= state.crawlerCount; ++c)
+        std::fprintf(stream_, "place,%d,%d,%d\n", c, state.x(c, 0), state.y(c, 0));
 }
 
 void TraceWriter::coloured(const app::CrawlerState& state) {
@@ -38,8 +39,7 @@ void TraceWriter::coloured(const app::CrawlerState& state) {
 void TraceWriter::stepped(const app::CrawlerState& state, std::int16_t crawler, std::int16_t slot) {
     if (!stream_) return;
     std::fprintf(stream_, "%u,%d,%d,%d,%d,%d,%.9g\n", frame_, crawler, slot, state.x(crawler, slot),
-                 state.y(crawler, slot), state.radiusValue(crawler, slot),
-                 static_cast<double>(state.heading(crawler)));
+                 state.y(crawler, slot), state.radiusValue(crawler, slot), static_cast<double>(state.heading(crawler)));
 }
 
 }  // namespace host

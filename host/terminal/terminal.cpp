@@ -11,8 +11,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "host/picture/picture.h"
 #include "host/io/termination_signals.h"
+#include "host/picture/picture.h"
 #include "host/terminal/render/escapes.h"
 #include "host/terminal/render/terminal_text.h"
 #include "machine/machine.h"

@@ -43,7 +43,8 @@ bool sizeAnswer(std::string_view rest, int& kind, int& height, int& width, std::
     std::size_t i = CSI.size();
     for (int n = 0; n < 3; ++n) {
         const std::size_t first = i;
-        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && i - first < 6) numbers[n] = numbers[n] * 10 + (rest[i++] - '0');
+        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && i - first < 6)
+            numbers[n] = numbers[n] * 10 + (rest[i++] - '0');
         if (i == first || i >= rest.size()) return false;
         if (rest[i] != (n < 2 ? ';' : 't')) return false;
         ++i;
@@ -172,7 +173,8 @@ TerminalAnswers queryTerminal(int fd, int timeoutMs, std::string_view query) {
     std::string got;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!answersComplete(got)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(left.count()));

@@ -17,8 +17,8 @@ enum class TerminalPicture { Kitty, Sixel, Text };
 struct TerminalEnvironment {
     std::string term;
     std::string colorTerm;
-    bool tmux = false;    // TMUX set
-    bool screen = false;  // STY set
+    bool tmux = false;         // TMUX set
+    bool screen = false;       // STY set
     bool kittyWindow = false;  // KITTY_WINDOW_ID set
 
     static TerminalEnvironment fromProcess();

@@ -85,8 +85,16 @@ std::optional<KeyPress> tildeKey(int n) {
         case 8: return pressOf(scan::HELP);
         case 5: return pressOf(scan::ROLL_UP);
         case 6: return pressOf(scan::ROLL_DOWN);
-        case 11: case 12: case 13: case 14: case 15: return pressOf(static_cast<std::uint8_t>(scan::F1 + n - 11));
-        case 17: case 18: case 19: case 20: case 21: return pressOf(static_cast<std::uint8_t>(scan::F1 + 5 + n - 17));
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15: return pressOf(static_cast<std::uint8_t>(scan::F1 + n - 11));
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: return pressOf(static_cast<std::uint8_t>(scan::F1 + 5 + n - 17));
         case 24: return pressOf(scan::STOP);  // F12
         default: return std::nullopt;         // F11 and the rest have no key here
     }
@@ -101,7 +109,10 @@ std::optional<KeyPress> letterKey(std::uint8_t final) {
         case 'D': return pressOf(scan::LEFT);
         case 'H': return pressOf(scan::HOME_CLR);
         case 'F': return pressOf(scan::HELP);
-        case 'P': case 'Q': case 'R': case 'S': return pressOf(static_cast<std::uint8_t>(scan::F1 + final - 'P'));
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S': return pressOf(static_cast<std::uint8_t>(scan::F1 + final - 'P'));
         default: return std::nullopt;
     }
 }

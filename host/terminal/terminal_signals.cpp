@@ -20,9 +20,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 void onSignal(int signal) {
     switch (signal) {
-        case SIGWINCH:
-            resized = 1;
-            break;
+        case SIGWINCH: resized = 1; break;
         case SIGCONT:
             resized = 1;
             continued = 1;
@@ -46,8 +44,7 @@ void onSignal(int signal) {
             continued = 1;
             break;
         }
-        default:
-            break;
+        default: break;
     }
     wakeFromSignal();
 }

@@ -4,8 +4,8 @@
 
 #include <emscripten.h>
 
-#include "host/picture/picture.h"
 #include "host/keys/dom_keys.h"
+#include "host/picture/picture.h"
 #include "machine/machine.h"
 
 // The page's side (host/web/page.js) lives in Module.crawlersPage.
@@ -36,9 +36,8 @@ EM_JS(void, crawlersClearCanvas, (), { Module.crawlersPage.clear(); });
 // Part of an RGBA image of width x height in the module's memory, put on
 // the canvas with its origin at (x, y).
 EM_JS(void, crawlersPutPixels,
-      (const void* rgba, int width, int height, int x, int y, int areaX, int areaY, int areaWidth, int areaHeight), {
-          Module.crawlersPage.putPixels(HEAPU8, rgba, width, height, x, y, areaX, areaY, areaWidth, areaHeight);
-      });
+      (const void* rgba, int width, int height, int x, int y, int areaX, int areaY, int areaWidth, int areaHeight),
+      { Module.crawlersPage.putPixels(HEAPU8, rgba, width, height, x, y, areaX, areaY, areaWidth, areaHeight); });
 
 // The run has begun: the page shows a new-run button when it ends.
 EM_JS(void, crawlersStarted, (), { Module.crawlersPage.started(); });

@@ -115,7 +115,8 @@ std::vector<machine::KeyPress> translateSdlText(const char* utf8, bool afterMapp
     std::vector<machine::KeyPress> presses;
     for (std::size_t i = 0; i + 4 <= utf32.size(); i += 4) {
         char32_t ch = 0;
-        for (std::size_t b = 0; b < 4; ++b) ch |= static_cast<char32_t>(static_cast<std::uint8_t>(utf32[i + b])) << (8 * b);
+        for (std::size_t b = 0; b < 4; ++b)
+            ch |= static_cast<char32_t>(static_cast<std::uint8_t>(utf32[i + b])) << (8 * b);
         if (afterMappedKey && keyForCharacter(ch)) continue;
         const std::vector<machine::KeyPress> typed = keysForCharacter(ch);
         presses.insert(presses.end(), typed.begin(), typed.end());

@@ -83,8 +83,7 @@ struct WindowFrontEnd::SdlVideo {
     SdlVideo& operator=(const SdlVideo&) = delete;
 };
 
-WindowFrontEnd::WindowFrontEnd(const Options& options)
-    : FrontEnd(options) {}
+WindowFrontEnd::WindowFrontEnd(const Options& options) : FrontEnd(options) {}
 
 WindowFrontEnd::~WindowFrontEnd() { releaseWindow(); }
 
@@ -128,8 +127,8 @@ int WindowFrontEnd::initialScale() const {
 bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
     const DriverChoice choice = windowDrivers();
     if (choice.drivers.empty()) {
-        error = std::string("cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)") +
-                CHOOSE_ANOTHER;
+        error =
+            std::string("cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)") + CHOOSE_ANOTHER;
         return false;
     }
     // The video driver's own framebuffer (shared memory under X11): no GPU
@@ -220,9 +219,7 @@ void WindowFrontEnd::toggleFullscreen() {
 
 void WindowFrontEnd::handleEvent(machine::Machine& machine, const SDL_Event& event) {
     switch (event.type) {
-        case SDL_QUIT:
-            machine.requestQuit();
-            break;
+        case SDL_QUIT: machine.requestQuit(); break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: machine.requestQuit(); break;
@@ -256,8 +253,7 @@ void WindowFrontEnd::handleEvent(machine::Machine& machine, const SDL_Event& eve
             }
             lastKeyMapped_ = false;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -25,8 +25,8 @@ bool watchedWindowGone = false;
 // Once the window is gone, what SDL made for it (its graphics context, its
 // shared image) goes wrong too: those complaints are taken as well.
 int onXError(Display* display, XErrorEvent* error) {
-    const bool aboutWatched = error->resourceid == watchedWindow &&
-                              (error->error_code == BadWindow || error->error_code == BadDrawable);
+    const bool aboutWatched =
+        error->resourceid == watchedWindow && (error->error_code == BadWindow || error->error_code == BadDrawable);
     if (aboutWatched || watchedWindowGone) {
         watchedWindowGone = true;
         return 0;

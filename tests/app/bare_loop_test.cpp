@@ -42,7 +42,8 @@ public:
         dump_.lines.push_back(timeLine(("frame " + std::to_string(frame)).c_str(), m_.clock.emulatedNs()));
     }
     void stepped(const app::CrawlerState& s, std::int16_t c, std::int16_t slot) override {
-        dump_.lines.push_back(stepLine(frame_, c, slot, s.x(c, slot), s.y(c, slot), s.radiusValue(c, slot), s.heading(c)));
+        dump_.lines.push_back(
+            stepLine(frame_, c, slot, s.x(c, slot), s.y(c, slot), s.radiusValue(c, slot), s.heading(c)));
     }
 
 private:
@@ -106,8 +107,12 @@ Dump bareDump(const Case& c, std::int64_t entryNs) {
     run.entryNs = entryNs;
     const bare::Result result = bare::runBareLoop(
         run, graphics,
-        [&](int frame, std::int64_t ns) { dump.lines.push_back(timeLine(("frame " + std::to_string(frame)).c_str(), ns)); },
-        [&](const bare::Step& s) { dump.lines.push_back(stepLine(s.frame, s.crawler, s.slot, s.x, s.y, s.r, s.heading)); });
+        [&](int frame, std::int64_t ns) {
+            dump.lines.push_back(timeLine(("frame " + std::to_string(frame)).c_str(), ns));
+        },
+        [&](const bare::Step& s) {
+            dump.lines.push_back(stepLine(s.frame, s.crawler, s.slot, s.x, s.y, s.r, s.heading));
+        });
     dump.lines.push_back(timeLine("end", result.emulatedNs));
     const auto page = graphics.page(0);
     dump.picture.assign(page.begin(), page.end());
@@ -134,7 +139,8 @@ TEST(BareLoop, DoesTheProgramsWork) {
         const Dump bare = bareDump(c, entryNs);
         ASSERT_GT(program.lines.size(), 10u);
         ASSERT_EQ(program.lines.size(), bare.lines.size()) << program.lines.back() << " / " << bare.lines.back();
-        for (std::size_t i = 0; i < program.lines.size(); ++i) ASSERT_EQ(program.lines[i], bare.lines[i]) << "line " << i;
+        for (std::size_t i = 0; i < program.lines.size(); ++i)
+            ASSERT_EQ(program.lines[i], bare.lines[i]) << "line " << i;
         EXPECT_TRUE(program.picture == bare.picture);
     }
 }

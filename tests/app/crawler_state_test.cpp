@@ -119,6 +119,7 @@ TEST(CrawlerState, CreationLimits) {
         std::uint32_t storageBytes;
         std::uint16_t expectedError;
     };
+    // clang-format off
     const Case cases[] = {
         {1, PLENTY, 0},
         {8, PLENTY, 0},
@@ -138,6 +139,7 @@ TEST(CrawlerState, CreationLimits) {
         {728, 0, 9},
         {-1, 0, 9},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE("count " + std::to_string(c.count) + ", storage " + std::to_string(c.storageBytes));
         const CreateRun run = createState(c.count, c.storageBytes);
@@ -179,7 +181,8 @@ TEST(CrawlerState, TablesAreSeparateZeroFilledBlocks) {
                 state.crawlerHeading[c] = 5555.0f;
             }
             for (int i = 0; i < trail; ++i)
-                marksIntact = marksIntact && state.trailX[i] == 1111 && state.trailY[i] == 2222 && state.trailR[i] == 3333;
+                marksIntact =
+                    marksIntact && state.trailX[i] == 1111 && state.trailY[i] == 2222 && state.trailR[i] == 3333;
             for (int c = 0; c <= count; ++c)
                 marksIntact = marksIntact && state.crawlerColour[c] == 4444 && state.crawlerHeading[c] == 5555.0f;
         });

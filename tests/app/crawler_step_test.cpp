@@ -176,8 +176,8 @@ TEST(CrawlerStep, RingOfSlotsWrapsAtBothEnds) {
         withOneCrawler(m, [&](app::CrawlerState& state) {
             // Every entry its own circle of colour 15, none touching another.
             for (int s = 0; s < app::TRAIL_SLOTS; ++s) {
-                const Entry e{static_cast<std::int16_t>(20 + (s % 9) * 60), static_cast<std::int16_t>(20 + (s / 9) * 60),
-                              2};
+                const Entry e{static_cast<std::int16_t>(20 + (s % 9) * 60),
+                              static_cast<std::int16_t>(20 + (s / 9) * 60), 2};
                 setEntry(state, s, e);
                 rt::drawCircle(e.x, e.y, 2.0f, 15);
                 before.push_back(e);
@@ -269,7 +269,8 @@ TEST(CrawlerStep, LongRunKeepsItsInvariants) {
         std::uint32_t randomState = 0;
         std::vector<std::pair<std::int16_t, Entry>> heads;  // in the order drawn
         void fail(const std::string& what, int crawler, int slot) {
-            if (++failures <= 5) ADD_FAILURE() << what << " at step " << steps << ", crawler " << crawler << ", slot " << slot;
+            if (++failures <= 5)
+                ADD_FAILURE() << what << " at step " << steps << ", crawler " << crawler << ", slot " << slot;
         }
         void stepped(const app::CrawlerState& s, std::int16_t crawler, std::int16_t slot) override {
             ++steps;
@@ -290,7 +291,8 @@ TEST(CrawlerStep, LongRunKeepsItsInvariants) {
             const std::uint32_t now = rt::session().numbers.randomState;
             if (now != advanceRandomState(randomState, 2)) fail("not two draws", crawler, slot);
             randomState = now;
-            heads.emplace_back(crawler, Entry{s.x(crawler, slot), s.y(crawler, slot), static_cast<std::int16_t>(drawn)});
+            heads.emplace_back(crawler,
+                               Entry{s.x(crawler, slot), s.y(crawler, slot), static_cast<std::int16_t>(drawn)});
         }
     };
     struct Run {

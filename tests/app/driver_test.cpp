@@ -82,7 +82,8 @@ Outcome runCrawlers(const std::string& tail, const std::string& keys = "", const
     EXPECT_EQ(m.readFunctionKeys(), machine::defaultFunctionKeys());
     const machine::Machine fresh;
     for (int vector : {0x00, 0x04, 0x06, 0x09, 0x24, 0xA0, 0xA8, 0xAF}) {
-        EXPECT_EQ(m.vectors.get(static_cast<std::uint8_t>(vector)), fresh.vectors.get(static_cast<std::uint8_t>(vector)))
+        EXPECT_EQ(m.vectors.get(static_cast<std::uint8_t>(vector)),
+                  fresh.vectors.get(static_cast<std::uint8_t>(vector)))
             << "vector " << vector;
     }
     m.attachHost(nullptr);
@@ -92,10 +93,12 @@ Outcome runCrawlers(const std::string& tail, const std::string& keys = "", const
 }  // namespace
 
 TEST(Driver, CrawlerCountComesFromTheCommandTail) {
+    // clang-format off
     const std::pair<const char*, int> cases[] = {
         {"", 8},    {"   ", 8},     {"0", 8},      {"abc", 8}, {"3", 3},   {"2.5", 2},
         {"3.5", 4}, {"12ABC", 12},  {"&H1F", 31},  {"1,5", 1}, {" 12", 12}, {"727", 727},
     };
+    // clang-format on
     for (const auto& [tail, count] : cases) {
         // A key at the first frame keeps each run short.
         const Outcome out = runCrawlers(tail, "1:a");

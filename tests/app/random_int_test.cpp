@@ -66,9 +66,7 @@ TEST(RandomInt, CountsOverEveryRandomValue) {
         SCOPED_TRACE(testing::Message() << range.lo << ".." << range.hi);
         EXPECT_EQ(halvesWrong, 0u);
         switch (range.hi) {
-            case 1:
-                EXPECT_EQ(counts, (std::vector<std::uint32_t>{8388608, 8388608}));
-                break;
+            case 1: EXPECT_EQ(counts, (std::vector<std::uint32_t>{8388608, 8388608})); break;
             case 7:
                 EXPECT_EQ(counts[0], 2396746u);
                 for (int k = 1; k < 7; ++k) EXPECT_EQ(counts[k], 2396745u) << k + 1;
@@ -93,6 +91,7 @@ TEST(RandomInt, SingleRoundingOfTheProductMatters) {
         std::int16_t lo, hi;
         int expected;
     };
+    // clang-format off
     const Case cases[] = {
         {7549747, 0, 39, 18},  // 17.99999952... rounds up to 18.0
         {5452595, 0, 39, 13},
@@ -100,6 +99,7 @@ TEST(RandomInt, SingleRoundingOfTheProductMatters) {
         {8388607, 0, 1, 0},    {8388608, 0, 1, 1},
         {SPAN - 1, 0, 63, 63}, {SPAN - 1, 0, 39, 39}, {0, 1, 7, 1},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(drawWithValue(c.value, c.lo, c.hi), c.expected) << c.value;
 }
 

@@ -17,9 +17,9 @@
 #include "app/crawler_step.h"
 #include "app/driver.h"
 #include "machine/machine.h"
-#include "runtime/statement_clock.h"
 #include "runtime/screen.h"
 #include "runtime/session.h"
+#include "runtime/statement_clock.h"
 #include "runtime/statement_hook.h"
 #include "support/program.h"
 #include "support/scripted_host.h"
@@ -122,6 +122,7 @@ constexpr std::int64_t HOUR_NS = 3'600'000'000'000;
 }  // namespace
 
 TEST(StatementBatches, TheProgramRunsAsWithEveryHook) {
+    // clang-format off
     const Case cases[] = {
         {"", 12 * HOUR_NS, "40:STOP"},
         {"3", 1 * HOUR_NS + 123'456'789, "@0.5:STOP"},         // STOP at a time, inside a frame
@@ -131,6 +132,7 @@ TEST(StatementBatches, TheProgramRunsAsWithEveryHook) {
         {"100", 12 * HOUR_NS, "@0.25:STOP,@0.2504:STOP,9:a"}, // STOP twice, then a key
         {"1", 23 * HOUR_NS + 3'000'000'000LL, ""},            // only the time limit ends it
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("crawlers '") + c.tail + "', keys '" + c.keys + "'");
         const RunRecord batched = runCase(c);

@@ -33,6 +33,7 @@ TEST(CommandTail, ArgumentsBecomeShiftJisBytes) {
         std::vector<std::string> arguments;
         std::string tail;
     };
+    // clang-format off
     const Case cases[] = {
         {{"１２"}, "\x82\x50\x82\x51"},        // full-width digits typed in UTF-8
         {{"－１"}, "\x81\x7C\x82\x50"},
@@ -44,6 +45,7 @@ TEST(CommandTail, ArgumentsBecomeShiftJisBytes) {
         {{"7\xe3\x81"}, "7?"},                 // cut off at the very end
         {{"あ"}, "\x82\xA0"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(host::commandTailFromArguments(c.arguments), bytes(c.tail)) << c.tail;
 }
 
@@ -52,11 +54,11 @@ TEST(CommandTail, CutTo127BytesWithoutSplittingACharacter) {
     std::string kana;
     for (int i = 0; i < 70; ++i) kana += "あ";  // 140 bytes in Shift-JIS
     const std::vector<std::uint8_t> tail = host::commandTailFromArguments({"1" + kana});
-    EXPECT_EQ(tail.size(), 127u);                 // "1" and 63 whole characters
+    EXPECT_EQ(tail.size(), 127u);  // "1" and 63 whole characters
     EXPECT_EQ(tail[125], 0x82);
     EXPECT_EQ(tail[126], 0xA0);
     const std::vector<std::uint8_t> even = host::commandTailFromArguments({kana});
-    EXPECT_EQ(even.size(), 126u);                 // the 64th character would not fit
+    EXPECT_EQ(even.size(), 126u);  // the 64th character would not fit
 }
 
 TEST(CommandTail, ReadAsTheCrawlerCountsNumber) {
@@ -64,11 +66,13 @@ TEST(CommandTail, ReadAsTheCrawlerCountsNumber) {
         std::vector<std::string> arguments;
         double value;
     };
+    // clang-format off
     const Case cases[] = {
         {{"１２"}, 12},  {{"12"}, 12},      {{"  3.5"}, 3.5}, {{"&h1f"}, 31},  {{"1", "2"}, 12},
         {{"－１"}, -1},  {{"１２日"}, 12},  {{"12days"}, 0},  {{}, 0},         {{"ａｂｃ"}, 0},
         {{"&j2121"}, 256}, {{"１，５"}, 1}, {{"1e2"}, 100},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::uint16_t error = 0;
         EXPECT_EQ(numberOfArguments(c.arguments, &error), c.value) << (c.arguments.empty() ? "" : c.arguments[0]);

@@ -162,7 +162,8 @@ TEST(DomKeys, AnotherKeyboardsKeyTypesItsCharacterAsTheWindowTypesText) {
     // Every character typed counts as a key: é (no Shift-JIS form), あ (two
     // bytes), ｱ (one), as the window's text input gives them.
     for (const char* text : {"\xC3\xA9", "\xE3\x81\x82", "\xEF\xBD\xB1"}) {
-        expectSamePresses(host::translateDomKey(domKey("Unidentified", text)), host::translateSdlText(text, false), text);
+        expectSamePresses(host::translateDomKey(domKey("Unidentified", text)), host::translateSdlText(text, false),
+                          text);
         EXPECT_FALSE(host::translateDomKey(domKey("Unidentified", text)).empty()) << text;
     }
     // Nothing for keys that type nothing: a media key, a dead key, an

@@ -1,10 +1,10 @@
 // The console at the host edge: Shift-JIS in, the locale's text out.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <clocale>
 #include <csignal>
 #include <string>
-#include <unistd.h>
 
 #include "host/io/console.h"
 #include "host/io/encoding.h"

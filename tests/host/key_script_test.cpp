@@ -71,9 +71,9 @@ TEST(KeyScript, ListsAndTheEmptySpec) {
 }
 
 TEST(KeyScript, BadSpecsAreRefusedWithAReason) {
-    for (const char* spec : {"a", "1", "1:", ":a", "0:a", "-1:a", "x:a", "1.5:a", "@:a", "@1.:a", "@-1:a",
-                             "@1e3:a", "1:a,", "1:a,,", "1:ab", "1:F11", "1:CTRL+", "1:CTRL+F11", "1: a",
-                             " 1:a", "99999999999:a", "1:\x7F", "1:a;2:b"}) {
+    for (const char* spec : {"a",       "1",          "1:",    ":a",     "0:a",           "-1:a",   "x:a",    "1.5:a",
+                             "@:a",     "@1.:a",      "@-1:a", "@1e3:a", "1:a,",          "1:a,,",  "1:ab",   "1:F11",
+                             "1:CTRL+", "1:CTRL+F11", "1: a",  " 1:a",   "99999999999:a", "1:\x7F", "1:a;2:b"}) {
         std::string error;
         EXPECT_FALSE(host::KeyScript::parse(spec, error).has_value()) << spec;
         EXPECT_NE(error.find("--keys"), std::string::npos) << spec;
@@ -111,9 +111,11 @@ TEST(KeyScript, TimeKeysGoDownAtTheServiceThatFindsThemDue) {
         for (machine::KeyEntry entry; m.keyboard.take(entry);) out.push_back(entry.scan);
         return out;
     };
+    // clang-format off
     const std::pair<std::int64_t, std::vector<std::uint8_t>> services[] = {
         {0, {}}, {499'999'999, {}}, {500'000'000, {0x11}}, {999'999'999, {}}, {2'500'000'000, {0x2A, 0x15}}, {9'000'000'000, {}},
     };
+    // clang-format on
     for (const auto& [ns, scans] : services) {
         EXPECT_EQ(script->deliverDue(m, ns), !scans.empty()) << ns;
         EXPECT_EQ(pressedScans(), scans) << ns;

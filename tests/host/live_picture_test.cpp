@@ -1,8 +1,8 @@
 // The picture kept up to date row by row matches one composed afresh.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,12 +42,16 @@ TEST(LivePicture, FollowsEveryKindOfChange) {
         {"a dot", [](machine::Machine& mm) { mm.graphics.setPoint(10, 10, 4); }},
         {"the last row", [](machine::Machine& mm) { mm.graphics.box(0, 399, 639, 399, 2, true); }},
         {"a circle", [](machine::Machine& mm) { mm.graphics.circle(320, 200, 50, 7); }},
-        {"text", [](machine::Machine& mm) {
+        {"text",
+         [](machine::Machine& mm) {
              for (const char c : std::string("HELLO")) mm.textScreen.putByte(static_cast<std::uint8_t>(c));
          }},
         // Graphics under the text: the text stays over them.
         {"a box under the text", [](machine::Machine& mm) { mm.graphics.box(0, 0, 100, 15, 5, true); }},
-        {"the palette", [](machine::Machine& mm) { mm.graphics.setPalette(7, {0, 15, 0}); }},
+        {"the palette",
+         [](machine::Machine& mm) {
+             mm.graphics.setPalette(7, {0, 15, 0});
+         }},
         {"the other page", [](machine::Machine& mm) { mm.graphics.setPages(0, 1); }},
         {"a dot on the other page", [](machine::Machine& mm) { mm.graphics.setPoint(5, 300, 3); }},
         {"graphics off", [](machine::Machine& mm) { mm.textScreen.setGraphicsDisplayed(false); }},

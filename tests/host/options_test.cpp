@@ -15,6 +15,7 @@ TEST(WindowId, DecimalOrHexAfter0x) {
         const char* text;
         std::optional<std::uint32_t> id;
     };
+    // clang-format off
     const Case cases[] = {
         {"12345", 12345u},      {"0x1a00007", 0x1a00007u}, {"0X1A", 0x1Au},   {"4294967295", 0xFFFFFFFFu},
         {"0xffffffff", 0xFFFFFFFFu}, {"0", std::nullopt},   {"0x0", std::nullopt}, {"0x", std::nullopt},
@@ -22,6 +23,7 @@ TEST(WindowId, DecimalOrHexAfter0x) {
         {"+5", std::nullopt},   {" 5", std::nullopt},      {"4294967296", std::nullopt},
         {"0x100000000", std::nullopt}, {"99999999999999999999", std::nullopt},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(host::parseWindowId(c.text), c.id) << c.text;
 }
 

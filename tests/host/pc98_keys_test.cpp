@@ -12,6 +12,7 @@ struct CharacterCase {
 };
 
 TEST(Pc98Keys, PrintableCharactersFindTheirKey) {
+    // clang-format off
     const CharacterCase cases[] = {
         {U'a', 0x1D, false}, {U'A', 0x1D, true}, {U'z', 0x29, false}, {U'1', 0x01, false},
         {U'0', 0x0A, false}, {U'!', 0x01, true}, {U'"', 0x02, true},  {U'=', 0x0B, true},
@@ -19,6 +20,7 @@ TEST(Pc98Keys, PrintableCharactersFindTheirKey) {
         {U'*', 0x27, true},  {U'_', 0x33, false}, {U'\\', 0x0D, false}, {U'\u00A5', 0x0D, false},
         {U'|', 0x0D, true},  {U' ', 0x34, false}, {U'?', 0x32, true},  {U'}', 0x28, true},
     };
+    // clang-format on
     for (const CharacterCase& c : cases) {
         const auto press = host::keyForCharacter(c.ch);
         ASSERT_TRUE(press.has_value()) << static_cast<std::uint32_t>(c.ch);

@@ -94,9 +94,11 @@ TEST(PictureScaler, ScalesOneAreaAsTheWholeWouldAndNothingMore) {
                 << size.width << "x" << size.height;
             // ...and the area is every output pixel showing the source pixels.
             for (int y = std::max(area.y - MARGIN, 0); y < std::min(area.y + area.height + MARGIN, size.height); ++y) {
-                for (int x = std::max(area.x - MARGIN, 0); x < std::min(area.x + area.width + MARGIN, size.width); ++x) {
+                for (int x = std::max(area.x - MARGIN, 0); x < std::min(area.x + area.width + MARGIN, size.width);
+                     ++x) {
                     const std::size_t i = static_cast<std::size_t>(y) * size.width + x;
-                    const bool inside = x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+                    const bool inside =
+                        x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
                     const int sx = static_cast<int>(whole[i] % host::PICTURE_WIDTH);
                     const int sy = static_cast<int>(whole[i] / host::PICTURE_WIDTH);
                     const bool shows = sx >= source.x && sx < source.x + source.width && sy >= source.y &&

@@ -92,9 +92,10 @@ TEST(Picture, TextLiesOverTheGraphics) {
     const std::vector<std::uint32_t> argb = compose(m);
     expectGlyphAt(argb, 'A', 0, 0);
     const std::string kanji = testing_support::sjis("何");
-    expectGlyphAt(argb, static_cast<std::uint16_t>(static_cast<std::uint8_t>(kanji[0]) << 8 |
-                                                   static_cast<std::uint8_t>(kanji[1])),
-                  1, 0);
+    expectGlyphAt(
+        argb,
+        static_cast<std::uint16_t>(static_cast<std::uint8_t>(kanji[0]) << 8 | static_cast<std::uint8_t>(kanji[1])), 1,
+        0);
     expectGlyphAt(argb, 0xB1, 3, 0);
     // Blank cells let the graphics through.
     EXPECT_EQ(at(argb, 100, 100), 0xFF00FF00u);

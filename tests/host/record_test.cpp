@@ -21,11 +21,11 @@ extern "C" {
 #include <webp/demux.h>
 
 #include "app/driver.h"
+#include "host/io/output_file.h"
 #include "host/picture/picture.h"
 #include "host/record/frame_encoder.h"
 #include "host/record/frame_timing.h"
 #include "host/record/gif_encoder.h"
-#include "host/io/output_file.h"
 #include "host/record/progress.h"
 #include "host/record/recorder.h"
 #include "machine/machine.h"
@@ -424,12 +424,14 @@ TEST(RecordTiming, AFrameRateCapMergesFramesAndKeepsTheTotal) {
         int fps;
         std::vector<int> delays;
     };
+    // clang-format off
     const Case cases[] = {
         {10, std::vector<int>(10, 10)},
         {30, std::vector<int>(25, 4)},  // 3.3 cs rounds up: at most 30 a second
         {15, {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 4}},  // the last one ends with the run
         {0, std::vector<int>(50, 2)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TempFolder folder;
         const std::string path = folder.file("capped.gif");
@@ -529,7 +531,8 @@ struct DecodedVideo {
 DecodedVideo decodeVideo(const std::string& path) {
     DecodedVideo out;
     AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info(format, nullptr) < 0) {
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(format, nullptr) < 0) {
         ADD_FAILURE() << "cannot open " << path;
         return out;
     }
@@ -549,8 +552,11 @@ DecodedVideo decodeVideo(const std::string& path) {
             if (frame->format != AV_PIX_FMT_GBRP) continue;  // only lossless RGB is compared
             for (int y = 0; y < frame->height; ++y) {
                 for (int x = 0; x < frame->width; ++x) {
-                    auto at = [&](int plane) { return std::uint32_t{frame->data[plane][y * frame->linesize[plane] + x]}; };
-                    out.last[static_cast<std::size_t>(y * frame->width + x)] = 0xFF000000u | at(2) << 16 | at(0) << 8 | at(1);
+                    auto at = [&](int plane) {
+                        return std::uint32_t{frame->data[plane][y * frame->linesize[plane] + x]};
+                    };
+                    out.last[static_cast<std::size_t>(y * frame->width + x)] =
+                        0xFF000000u | at(2) << 16 | at(0) << 8 | at(1);
                 }
             }
         }
@@ -591,7 +597,8 @@ TEST(RecordRun, VideosHoldEveryFrameForItsTimeWithTheMonitorsShape) {
         EXPECT_EQ(video.frames, 30) << c.name;
         EXPECT_NEAR(video.seconds, static_cast<double>(run.framesNs) / 1e9, 0.002) << c.name;
         // WebM keeps the display size in whole pixels: 533 x 400 for 4:3.
-        EXPECT_NEAR(av_q2d(video.aspect), av_q2d(c.aspect), 0.001) << c.name << " " << video.aspect.num << ":" << video.aspect.den;
+        EXPECT_NEAR(av_q2d(video.aspect), av_q2d(c.aspect), 0.001)
+            << c.name << " " << video.aspect.num << ":" << video.aspect.den;
         // Lossless RGB: the last frame is the screenshot.
         if (c.format == host::RecordFormat::Webm) {
             EXPECT_TRUE(video.last == run.lastPicture);
@@ -623,7 +630,8 @@ TEST(RecordRun, GifAtTwiceTheSizeStretchesRowsForFourThree) {
     // Every output pixel is the picture's pixel under its centre.
     for (int y = 0; y < 960; y += 7) {
         for (int x = 0; x < 1280; x += 3) {
-            const std::size_t source = static_cast<std::size_t>((2 * y + 1) * 400 / 1920 * 640 + (2 * x + 1) * 640 / 2560);
+            const std::size_t source =
+                static_cast<std::size_t>((2 * y + 1) * 400 / 1920 * 640 + (2 * x + 1) * 640 / 2560);
             ASSERT_EQ(gif.last[static_cast<std::size_t>(y * 1280 + x)], run.lastPicture[source]) << x << "," << y;
         }
     }

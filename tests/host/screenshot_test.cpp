@@ -11,8 +11,8 @@
 #include <png.h>
 #include <unistd.h>
 
-#include "host/headless/headless.h"
 #include "host/cli/options.h"
+#include "host/headless/headless.h"
 #include "host/picture/picture.h"
 #include "host/script/screenshot.h"
 #include "machine/machine.h"
@@ -34,9 +34,7 @@ std::vector<std::uint32_t> readPng(const std::string& path, int& width, int& hei
     return pixels;
 }
 
-std::string temporaryPath(const char* name) {
-    return testing::TempDir() + name + std::to_string(getpid()) + ".png";
-}
+std::string temporaryPath(const char* name) { return testing::TempDir() + name + std::to_string(getpid()) + ".png"; }
 
 constexpr std::uint32_t RED = 0xFFFF0000u;
 constexpr std::uint32_t BLACK = 0xFF000000u;
@@ -131,7 +129,8 @@ TEST(Screenshot, ReportsAFileThatCannotBeWritten) {
 TEST(Screenshot, PngKeepsEveryPixel) {
     const std::string path = temporaryPath("round_trip");
     std::vector<std::uint32_t> pixels(host::PICTURE_WIDTH * host::PICTURE_HEIGHT);
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
     std::string error;
     ASSERT_TRUE(host::writePng(path, pixels, host::PICTURE_WIDTH, host::PICTURE_HEIGHT, error)) << error;
     int width = 0, height = 0;

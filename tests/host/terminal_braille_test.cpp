@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal/render/braille.h"
 #include "host/picture/picture.h"
+#include "host/terminal/render/braille.h"
 #include "host/terminal/render/terminal_colour.h"
 #include "host/terminal/render/terminal_layout.h"
 
@@ -30,7 +30,10 @@ struct Screen {
     char32_t at(int column, int row) const { return text[row * columns + column]; }
     const std::string& colourAt(int column, int row) const { return colour[row * columns + column]; }
     // A cell's look: blanks have no colour to see.
-    std::string look(int i) const { return text[i] == U' ' || text[i] == 0 ? std::string(1, static_cast<char>(text[i])) : std::to_string(text[i]) + "/" + colour[i]; }
+    std::string look(int i) const {
+        return text[i] == U' ' || text[i] == 0 ? std::string(1, static_cast<char>(text[i]))
+                                               : std::to_string(text[i]) + "/" + colour[i];
+    }
 
     void put(char32_t cp) {
         const bool wide = cp >= 0x3000 && cp < 0xFFFF;
@@ -164,11 +167,13 @@ TEST(TerminalColour, MachineColoursMapToDistinctNamedColours) {
         int ansi;
         int xterm;
     };
+    // clang-format off
     const Case cases[] = {
         {0xFF0000FFu, 12, 21},  {0xFF00FF00u, 10, 46},  {0xFFFF0000u, 9, 196}, {0xFFFFFFFFu, 15, 231},
         {0xFF0000AAu, 4, 19},   {0xFF00AA00u, 2, 34},   {0xFFAA0000u, 1, 124}, {0xFFAAAAAAu, 7, 248},
         {0xFF777777u, 8, 243},  {0xFFAAAA00u, 3, 142},  {0xFF000000u, 0, 16},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(host::nearestAnsi16(c.argb), c.ansi) << std::hex << c.argb;
         EXPECT_EQ(host::nearestXterm256(c.argb), c.xterm) << std::hex << c.argb;
@@ -228,7 +233,9 @@ TEST(Braille, FramesOfChangesAddUpToTheWholePictureInEachDepth) {
             screen.play(encoder.frame(picture, area, depth, overlay));
             Screen whole(44, 14);
             whole.play(host::renderBraille(picture, area, depth, overlay));
-            for (int i = 0; i < 44 * 14; ++i) ASSERT_EQ(screen.look(i), whole.look(i)) << "frame " << frame << " cell " << i << " depth " << static_cast<int>(depth);
+            for (int i = 0; i < 44 * 14; ++i)
+                ASSERT_EQ(screen.look(i), whole.look(i))
+                    << "frame " << frame << " cell " << i << " depth " << static_cast<int>(depth);
         }
         EXPECT_EQ(encoder.frame(picture, area, depth, host::TextOverlay{}).find("\xe3\x83\xa1"), std::string::npos);
     }

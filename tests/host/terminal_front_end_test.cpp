@@ -52,7 +52,9 @@ public:
         ::ioctl(master_, TIOCSWINSZ, &ws);
     }
     // What the user types, or the terminal answers.
-    void type(const std::string& bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void type(const std::string& bytes) {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
     // Reads what the program wrote until `until` is in it (or 2 s passed:
     // the pty hands bytes over asynchronously).
     std::string readUntil(const std::string& until) {
@@ -298,11 +300,15 @@ TEST(TerminalFrontEnd, TextOnTheScreenIsShownAsCharacters) {
     Fixture f;
     ASSERT_TRUE(f.open());
     // "メモリ" in Shift-JIS, as an error report starts.
-    const std::string sjis = "\x83\x81\x83\x82\x83\x8a" "ERR";
+    const std::string sjis =
+        "\x83\x81\x83\x82\x83\x8a"
+        "ERR";
     for (char c : sjis) f.machine.consoleOutput(static_cast<std::uint8_t>(c));
     f.terminal->pump(f.machine);
     const std::string frame = f.pty.readUntil("\x1b[?2026l");
-    EXPECT_NE(frame.find("\xe3\x83\xa1\xe3\x83\xa2\xe3\x83\xaa" "ERR"), std::string::npos);
+    EXPECT_NE(frame.find("\xe3\x83\xa1\xe3\x83\xa2\xe3\x83\xaa"
+                         "ERR"),
+              std::string::npos);
     f.terminal->close(f.machine);
 }
 

@@ -13,10 +13,10 @@
 #include <sixel.h>
 #endif
 
+#include "host/picture/picture.h"
+#include "host/picture/picture_scaler.h"
 #include "host/terminal/render/braille.h"
 #include "host/terminal/render/kitty_graphics.h"
-#include "host/picture/picture_scaler.h"
-#include "host/picture/picture.h"
 #include "host/terminal/render/sixel_graphics.h"
 
 namespace {
@@ -106,7 +106,8 @@ int key(const std::string& control, const std::string& name) {
     for (std::size_t at = 0; at < control.size();) {
         std::size_t end = control.find(',', at);
         if (end == std::string::npos) end = control.size();
-        if (control.compare(at, prefix.size(), prefix) == 0) return std::stoi(control.substr(at + prefix.size(), end - at));
+        if (control.compare(at, prefix.size(), prefix) == 0)
+            return std::stoi(control.substr(at + prefix.size(), end - at));
         at = end + 1;
     }
     return -1;
@@ -137,7 +138,8 @@ struct KittyModel {
                 EXPECT_EQ(key(control, "v"), 400);
                 const auto rgb = inflate(payload, PIXELS * 3);
                 std::vector<std::uint32_t> image(PIXELS);
-                for (std::size_t p = 0; p < PIXELS; ++p) image[p] = 0xFF000000u | rgb[p * 3] << 16 | rgb[p * 3 + 1] << 8 | rgb[p * 3 + 2];
+                for (std::size_t p = 0; p < PIXELS; ++p)
+                    image[p] = 0xFF000000u | rgb[p * 3] << 16 | rgb[p * 3 + 1] << 8 | rgb[p * 3 + 2];
                 placed[id] = image;
             } else if (control.find("a=f") != std::string::npos) {
                 sawEdit = true;
@@ -149,7 +151,8 @@ struct KittyModel {
                 for (int r = 0; r < h; ++r) {
                     for (int c = 0; c < w; ++c) {
                         const std::size_t p = (static_cast<std::size_t>(r) * w + c) * 3;
-                        placed[id][static_cast<std::size_t>(y + r) * 640 + x + c] = 0xFF000000u | rgb[p] << 16 | rgb[p + 1] << 8 | rgb[p + 2];
+                        placed[id][static_cast<std::size_t>(y + r) * 640 + x + c] =
+                            0xFF000000u | rgb[p] << 16 | rgb[p + 1] << 8 | rgb[p + 2];
                     }
                 }
             } else if (control.find("a=d") != std::string::npos) {
@@ -200,8 +203,8 @@ TEST(KittyFrame, EachPictureIsPlacedWholeBeforeTheOldGoes) {
 }
 
 TEST(KittyFrame, Base64MatchesKnownVectors) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}};
+    const std::pair<const char*, const char*> cases[] = {{"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+                                                         {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}};
     for (const auto& [in, out] : cases) {
         const std::string s = in;
         EXPECT_EQ(host::base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size())), out);
@@ -230,9 +233,9 @@ TEST(SixelFrame, DecodesBackPixelExact) {
     unsigned char* pixels = nullptr;
     unsigned char* palette = nullptr;
     int width = 0, height = 0, colours = 0;
-    ASSERT_FALSE(SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(body.data()),
-                                               static_cast<int>(body.size()), &pixels, &width, &height, &palette,
-                                               &colours, nullptr)));
+    ASSERT_FALSE(
+        SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(body.data()), static_cast<int>(body.size()),
+                                      &pixels, &width, &height, &palette, &colours, nullptr)));
     ASSERT_EQ(width, 640);
     ASSERT_EQ(height, 400);
     // Every pixel keeps its own index; sixel colours travel in percent, so
@@ -270,8 +273,8 @@ TEST(SixelLayout, FitsTheWindowInItsShapeOnWholeCellsAboveTheLastRow) {
     };
     for (const Case& c : cases) {
         const host::SixelLayout got = host::fitSixel(c.size, c.aspect);
-        EXPECT_EQ(got, c.want) << c.size.pixelWidth << "x" << c.size.pixelHeight << ": " << got.row << "," << got.column << " "
-                               << got.width << "x" << got.height;
+        EXPECT_EQ(got, c.want) << c.size.pixelWidth << "x" << c.size.pixelHeight << ": " << got.row << "," << got.column
+                               << " " << got.width << "x" << got.height;
     }
 }
 
@@ -282,7 +285,10 @@ struct SixelModel {
     std::vector<std::uint32_t> canvas;
     int images = 0;
     SixelModel(int cw, int ch, int columns, int rows)
-        : cellWidth(cw), cellHeight(ch), width(cw * columns), height(ch * rows),
+        : cellWidth(cw),
+          cellHeight(ch),
+          width(cw * columns),
+          height(ch * rows),
           canvas(static_cast<std::size_t>(width) * height, 0) {}
 
     void play(const std::string& frame) {
@@ -297,8 +303,9 @@ struct SixelModel {
             unsigned char* pixels = nullptr;
             unsigned char* palette = nullptr;
             int w = 0, hgt = 0, colours = 0;
-            ASSERT_FALSE(SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(body.data()), static_cast<int>(body.size()),
-                                                       &pixels, &w, &hgt, &palette, &colours, nullptr)));
+            ASSERT_FALSE(SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(body.data()),
+                                                       static_cast<int>(body.size()), &pixels, &w, &hgt, &palette,
+                                                       &colours, nullptr)));
             for (int y = 0; y < hgt; ++y) {
                 for (int x = 0; x < w; ++x) {
                     const unsigned char* c = palette + pixels[y * w + x] * 3;
@@ -307,7 +314,8 @@ struct SixelModel {
                     ASSERT_LT(py, height);
                     // Sixel colours travel in percent: back to the machine's 17 steps.
                     auto level = [](unsigned char v) { return static_cast<std::uint32_t>((v + 8) / 17 * 17); };
-                    canvas[static_cast<std::size_t>(py) * width + px] = 0xFF000000u | level(c[0]) << 16 | level(c[1]) << 8 | level(c[2]);
+                    canvas[static_cast<std::size_t>(py) * width + px] =
+                        0xFF000000u | level(c[0]) << 16 | level(c[1]) << 8 | level(c[2]);
                 }
             }
             free(pixels);
@@ -333,7 +341,8 @@ TEST(SixelFrame, ScaledNearestAndThenOnlyTheChangedCells) {
         scaler.scale(picture, reinterpret_cast<std::uint8_t*>(scaled.data()), layout.width * 4);
         for (int y = 0; y < layout.height; ++y) {
             for (int x = 0; x < layout.width; ++x) {
-                const std::size_t at = static_cast<std::size_t>(layout.row * 13 + y) * model.width + layout.column * 6 + x;
+                const std::size_t at =
+                    static_cast<std::size_t>(layout.row * 13 + y) * model.width + layout.column * 6 + x;
                 ASSERT_EQ(model.canvas[at], scaled[static_cast<std::size_t>(y) * layout.width + x]) << x << "," << y;
             }
         }

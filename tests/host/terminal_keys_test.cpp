@@ -114,6 +114,7 @@ TEST(TerminalKeys, SequencesSplitAcrossReadsWaitForTheirRest) {
 }
 
 TEST(TerminalKeys, FlushEndsAWaitingSequence) {
+    // clang-format off
     const std::pair<std::string, const char*> cases[] = {
         {"\x1b", "00"},      // the ESC key
         {"\x1b\x1b", "00+g"},  // Alt+Esc
@@ -123,6 +124,7 @@ TEST(TerminalKeys, FlushEndsAWaitingSequence) {
         {"\x1b_Gi=3", ""},   // an answer cut off
         {"\xe3\x81", ""},    // half a character
     };
+    // clang-format on
     for (const auto& [bytes, keys] : cases) {
         host::TerminalKeyDecoder decoder;
         std::vector<KeyPress> out;

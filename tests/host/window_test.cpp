@@ -185,7 +185,8 @@ TEST_F(WindowTest, FullscreenKeysBelongToTheWindow) {
         SDL_Scancode scan;
         Uint16 mod;
     };
-    for (const Case c : {Case{SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE}, Case{SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT}}) {
+    for (const Case c :
+         {Case{SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE}, Case{SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT}}) {
         const bool before = w.fullscreen();
         w.handleEvent(machine_, keyDownEvent(c.sym, c.scan, c.mod));
         EXPECT_NE(w.fullscreen(), before) << c.sym;

@@ -14,7 +14,8 @@
 
 namespace {
 
-compat::SourceLocationFallback whereCalled(compat::SourceLocationFallback where = compat::SourceLocationFallback::current()) {
+compat::SourceLocationFallback whereCalled(
+    compat::SourceLocationFallback where = compat::SourceLocationFallback::current()) {
     return where;
 }
 
@@ -98,12 +99,8 @@ void expectFromChars(std::from_chars_result (*parse)(const char*, const char*, d
     }
 }
 
-TEST(Compat, FromCharsByStrtodKeepsTheContract) {
-    expectFromChars(compat::fromCharsByStrtod, "fallback");
-}
+TEST(Compat, FromCharsByStrtodKeepsTheContract) { expectFromChars(compat::fromCharsByStrtod, "fallback"); }
 
-TEST(Compat, FromCharsKeepsTheContract) {
-    expectFromChars(compat::fromChars, "chosen");
-}
+TEST(Compat, FromCharsKeepsTheContract) { expectFromChars(compat::fromChars, "chosen"); }
 
 }  // namespace

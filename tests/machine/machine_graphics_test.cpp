@@ -138,6 +138,7 @@ TEST(GraphicsCircle, ClipsToTheDrawingWindowWithoutWrapping) {
         int x, y, r;
         machine::DrawingWindow window;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0, 10, {}},
         {639, 399, 12, {}},
@@ -146,6 +147,7 @@ TEST(GraphicsCircle, ClipsToTheDrawingWindowWithoutWrapping) {
         {700, -30, 100, {}},
         {100, 100, 20, {90, 95, 200, 300}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Graphics reference;
         const int shift = 300;  // move the centre well inside a larger field
@@ -174,10 +176,11 @@ TEST(GraphicsCircle, TablesDrawWhatTheGeneralPathDraws) {
     const machine::DrawingWindow windows[] = {{}, {50, 40, 300, 200}};
     for (const machine::DrawingWindow& w : windows) {
         for (int r = 0; r <= 6; ++r) {
-            const int xs[] = {w.left,  w.left + r - 1,  w.left + r,  w.left + r + 1, (w.left + w.right) / 2,
-                              w.right - r - 1, w.right - r, w.right - r + 1, w.right};
-            const int ys[] = {w.top,  w.top + r - 1,  w.top + r,  w.top + r + 1, (w.top + w.bottom) / 2,
-                              w.bottom - r - 1, w.bottom - r, w.bottom - r + 1, w.bottom};
+            const int xs[] = {w.left,          w.left + r - 1, w.left + r,      w.left + r + 1, (w.left + w.right) / 2,
+                              w.right - r - 1, w.right - r,    w.right - r + 1, w.right};
+            const int ys[] = {w.top,         w.top + r - 1,          w.top + r,
+                              w.top + r + 1, (w.top + w.bottom) / 2, w.bottom - r - 1,
+                              w.bottom - r,  w.bottom - r + 1,       w.bottom};
             for (int x : xs) {
                 for (int y : ys) {
                     Graphics table, general;

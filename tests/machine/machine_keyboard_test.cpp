@@ -33,6 +33,7 @@ TEST(MachineKeyboard, TheBiosStoresCharacterAndScanCode) {
     caps.caps = true;
     machine::KeyPress capsShift = key(0x1D, true);
     capsShift.caps = true;
+    // clang-format off
     const EntryCase cases[] = {
         {key(0x1D), 'a', 0x1D},                 {key(0x1D, true), 'A', 0x1D},
         {caps, 'A', 0x1D},                      {capsShift, 'a', 0x1D},
@@ -44,6 +45,7 @@ TEST(MachineKeyboard, TheBiosStoresCharacterAndScanCode) {
         {key(scan::F10, false, true), 0x00, 0x9B}, {key(scan::HOME_CLR, true), 0x1A, 0xAE},
         {key(scan::DEL), 0x7F, 0x39},           {key(scan::SHIFT), 0x00, 0x70},
     };
+    // clang-format on
     for (const EntryCase& c : cases) {
         machine::Machine m;
         m.pressKey(c.press);
@@ -83,8 +85,8 @@ TEST(MachineKeyboard, FunctionKeysComeOutAsTheirAssignment) {
     machine::Machine m;
     machine::FunctionKeyTable table{};
     table[0] = 0x80;
-    table[1] = 0x20;                                   // f1
-    table[machine::SHIFT_FUNCTION_KEYS_OFFSET] = 'x';  // SHIFT f1
+    table[1] = 0x20;                                                                    // f1
+    table[machine::SHIFT_FUNCTION_KEYS_OFFSET] = 'x';                                   // SHIFT f1
     table[machine::EDITING_KEYS_OFFSET + 3 * machine::EDITING_KEY_ENTRY_BYTES] = 0xFF;  // DEL
     table[machine::EDITING_KEYS_OFFSET + 3 * machine::EDITING_KEY_ENTRY_BYTES + 1] = 0x7F;
     m.writeFunctionKeys(table);

@@ -11,8 +11,8 @@
 #include "machine/scan_codes.h"
 #include "runtime/events.h"
 #include "runtime/key_poll.h"
-#include "runtime/statement_clock.h"
 #include "runtime/session.h"
+#include "runtime/statement_clock.h"
 #include "runtime/statement_hook.h"
 #include "support/keys.h"
 #include "support/program.h"
@@ -156,15 +156,24 @@ TEST_F(EventTrap, EventsWaitInOrderOfOccurrence) {
     static std::vector<int>* seen = nullptr;
     seen = &order;
     run([&] {
-        rt::setEventHandler(5, [] { seen->push_back(5); rt::returnFromHandler(); });
-        rt::setEventHandler(rt::STOP_EVENT, [] { seen->push_back(30); rt::returnFromHandler(); });
-        rt::setEventHandler(12, [] { seen->push_back(12); rt::returnFromHandler(); });
+        rt::setEventHandler(5, [] {
+            seen->push_back(5);
+            rt::returnFromHandler();
+        });
+        rt::setEventHandler(rt::STOP_EVENT, [] {
+            seen->push_back(30);
+            rt::returnFromHandler();
+        });
+        rt::setEventHandler(12, [] {
+            seen->push_back(12);
+            rt::returnFromHandler();
+        });
         rt::enableEvent(0);
         for (int n = 1; n <= rt::KEY_EVENT_COUNT; ++n) EXPECT_EQ(state(n), rt::EVENT_ON) << n;
         m.pressKey(key(machine::scan::LEFT));
         pressStop();
         m.pressKey(key(machine::scan::F1 + 4, false, true));  // CTRL+f5 is f5 too
-        rt::statementHook();  // one delivery per statement
+        rt::statementHook();                                  // one delivery per statement
         EXPECT_EQ(order.size(), 1u);
         rt::statementHook();
         rt::statementHook();

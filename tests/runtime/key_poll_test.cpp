@@ -47,8 +47,7 @@ TEST(PollKey, NothingWaitingGivesTheEmptyTextEveryTime) {
 }
 
 TEST(PollKey, KeysTypedAheadComeOutInOrder) {
-    EXPECT_EQ(pollsAfter({key(0x1D), key(0x2D, true), key(scan::DIGIT_1)}),
-              (std::vector<rt::Text>{"a", "B", "1", ""}));
+    EXPECT_EQ(pollsAfter({key(0x1D), key(0x2D, true), key(scan::DIGIT_1)}), (std::vector<rt::Text>{"a", "B", "1", ""}));
 }
 
 // Characters no key types come from an input method as their Shift-JIS
@@ -125,6 +124,7 @@ struct SequenceCase {
 // Sequences the console can deliver (through an assignment a program set),
 // then the key 'a': what the first poll gives.
 TEST(PollKey, TranslationOfConsoleSequences) {
+    // clang-format off
     const SequenceCase cases[] = {
         {{0x80, 0x20}, text({0, 59})},   {{0x80, 0x33}, text({0, 93})},  {{0x80, 'A'}, text({0, 30})},
         {{0x80, 'Z'}, text({0, 44})},    {{0x80, 0x02}, text({0, 115})}, {{0x80, 0x80}, text({128})},
@@ -133,6 +133,7 @@ TEST(PollKey, TranslationOfConsoleSequences) {
         {{0xFE}, text({0, 0})},          {{0x82, 0xA0}, text({0x82, 0xA0})},
         {{0xFF, 0x40}, text({'a'})},     {{0x80, 0x7A}, text({'a'})},    {{0x00, 0x00}, text({'a'})},
     };
+    // clang-format on
     for (const SequenceCase& c : cases) {
         machine::Machine m;
         rt::Text result;
@@ -250,11 +251,13 @@ TEST(CompareText, OrdersByUnsignedBytesThenLength) {
         rt::Text a, b;
         int expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"", "", 0},       {"A", "", 1},         {"", "A", -1},         {"A", "AB", -1},
         {"AB", "A", 1},    {"AB", "AB", 0},      {"B", "AB", 1},        {text({0x80}), "A", 1},
         {text({0, 59}), text({0, 60}), -1},      {text({255}), text({254, 1}), 1},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(rt::compareText(c.a, c.b), c.expected) << c.a << " vs " << c.b;
 }
 

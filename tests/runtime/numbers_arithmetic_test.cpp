@@ -35,12 +35,14 @@ TEST(RoundToInt, TiesGoToEvenAndTheRangeTestFollowsTheRounding) {
         float x;
         int expected;
     };
+    // clang-format off
     const Case cases[] = {
         {2.5f, 2},          {3.5f, 4},         {-2.5f, -2},      {0.5f, 0},     {-0.5f, 0},
         {1.5f, 2},          {0.49999997f, 0},  {-0.49999997f, 0}, {0.50000006f, 1}, {32767.49f, 32767},
         {-32768.5f, -32768}, {-32767.5f, -32768}, {32766.5f, 32766}, {-0.0f, 0},     {SUBNORMAL, 0},
         {12.0f, 12},        {-1.0e-30f, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(rt::roundToInt(c.x), c.expected) << c.x;
         EXPECT_EQ(rt::roundToInt(static_cast<double>(c.x)), c.expected) << c.x;
@@ -52,8 +54,8 @@ TEST(RoundToInt, TiesGoToEvenAndTheRangeTestFollowsTheRounding) {
 TEST(RoundToInt, OutOfRangeIsErrorSix) {
     // Also the edges of a 32-bit conversion, and values whose low 16 bits
     // alone would pass.
-    const float floats[] = {32767.5f,       -32769.0f,      -32768.51f,     1e10f,    -3e38f, INFINITY, NAN,
-                            2147483520.0f,  -2147483648.0f, 4294967296.0f,  65535.0f, -65536.0f, 98303.0f};
+    const float floats[] = {32767.5f,      -32769.0f,      -32768.51f,    1e10f,    -3e38f,    INFINITY, NAN,
+                            2147483520.0f, -2147483648.0f, 4294967296.0f, 65535.0f, -65536.0f, 98303.0f};
     for (float x : floats) EXPECT_EQ(errorOf([x] { rt::roundToInt(x); }), 6) << x;
     const double doubles[] = {32767.5, -32768.500001, 1e300, INFINITY, NAN};
     for (double x : doubles) EXPECT_EQ(errorOf([x] { rt::roundToInt(x); }), 6) << x;
@@ -77,11 +79,13 @@ TEST(FloorReal, GreatestWholeNumberNotAbove) {
         float x;
         float expected;
     };
+    // clang-format off
     const Case cases[] = {
         {0.95f, 0.0f},       {1.0f, 1.0f},    {-0.3f, -1.0f},     {-1.0f, -1.0f},
         {0.99999994f, 0.0f}, {-0.0f, 0.0f},   {-1.5f, -2.0f},     {8388607.5f, 8388607.0f},
         {-8388607.5f, -8388608.0f}, {1e20f, 1e20f}, {-1e20f, -1e20f}, {-SUBNORMAL, 0.0f},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(rt::floorReal(c.x), c.expected) << c.x;
     EXPECT_TRUE(isPositiveZero(rt::floorReal(-0.0f)));
     EXPECT_TRUE(isPositiveZero(rt::floorReal(-SUBNORMAL)));  // counts as zero, not as below it
@@ -97,7 +101,7 @@ TEST(SingleArithmetic, RoundsToNearestEven) {
     EXPECT_EQ(stays, 0.99999994f);
     EXPECT_EQ(rt::floorReal(stays), 0.0f);
 
-    EXPECT_EQ(rt::addSingle(1.0f, 0x1p-24f), 1.0f);                  // tie to even: down
+    EXPECT_EQ(rt::addSingle(1.0f, 0x1p-24f), 1.0f);                        // tie to even: down
     EXPECT_EQ(rt::addSingle(1.0f + 0x1p-23f, 0x1p-24f), 1.0f + 0x1p-22f);  // tie to even: up
     EXPECT_EQ(rt::multiplySingle(7549747.0f / 16777216.0f, 40.0f), 18.0f);
     EXPECT_EQ(rt::subtractSingle(0.3f, 0.1f), 0.3f - 0.1f);
@@ -136,7 +140,7 @@ TEST(SingleArithmetic, OverflowIsErrorSixAndZeroDivisorIsErrorEleven) {
     EXPECT_EQ(errorOf([] { rt::narrowToSingle(-0x1.ffffffp127); }), 6);  // the tie rounds to 2^128
     EXPECT_EQ(errorOf([] { rt::narrowToSingle(NAN); }), 6);
     EXPECT_EQ(rt::narrowToSingle(0x1.fffffefffffffp127), FLT_MAX);  // just below the tie
-    EXPECT_EQ(rt::addSingle(FLT_MAX, 1e30f), FLT_MAX);  // absorbed, not an overflow
+    EXPECT_EQ(rt::addSingle(FLT_MAX, 1e30f), FLT_MAX);              // absorbed, not an overflow
 }
 
 TEST(SingleArithmetic, ErrorReportPointsAtTheCaller) {

@@ -26,7 +26,8 @@ struct Parsed {
 Parsed parse(const std::string& text) {
     machine::Machine m;
     Parsed parsed;
-    parsed.error = testing_support::runProgram(m, [&] { parsed.value = rt::parseNumber(text); }).result.runtimeErrorCode;
+    parsed.error =
+        testing_support::runProgram(m, [&] { parsed.value = rt::parseNumber(text); }).result.runtimeErrorCode;
     return parsed;
 }
 
@@ -49,14 +50,17 @@ void expectAll(const std::vector<Case>& cases) {
 }  // namespace
 
 TEST(ParseNumber, ExampleTable) {
+    // clang-format off
     expectAll({
         {" 12", 12},    {"2.5", 2.5},  {"3.5", 3.5}, {"12ABC", 12}, {"1,5", 1},  {"12DAYS", 0},
         {"- 1 2", -12}, {"&H1F", 31},  {"&h1f", 31}, {"&17", 15},    {"&H", 0},   {"12%", 12},
         {"1.5%", 0, 13}, {"", 0},      {"ABC", 0},
     });
+    // clang-format on
 }
 
 TEST(ParseNumber, DecimalForms) {
+    // clang-format off
     expectAll({
         {"\t\n 7", 7},            // leading blanks
         {"1 2 3\t4\r5\n6", 123456},  // blanks anywhere
@@ -73,6 +77,7 @@ TEST(ParseNumber, DecimalForms) {
         {"3" + std::string(300, '0'), 3e254},  // only 255 characters are read
         {"0." + std::string(400, '0') + "1", 0},
     });
+    // clang-format on
 }
 
 TEST(ParseNumber, UnderflowGivesPositiveZeroNeverSubnormal) {
@@ -86,6 +91,7 @@ TEST(ParseNumber, UnderflowGivesPositiveZeroNeverSubnormal) {
 
 TEST(ParseNumber, OnlyTheFirst255CharactersAfterTheLeadingBlanksCount) {
     const std::string blanks254(254, ' ');
+    // clang-format off
     expectAll({
         {blanks254 + "7", 7},
         {"+" + std::string(253, ' ') + "7", 7},
@@ -96,9 +102,11 @@ TEST(ParseNumber, OnlyTheFirst255CharactersAfterTheLeadingBlanksCount) {
         {blanks254 + "1%", 1},            // the mark is beyond the window
         {std::string(253, ' ') + "1.5%", 0, 13},
     });
+    // clang-format on
 }
 
 TEST(ParseNumber, TypeMarks) {
+    // clang-format off
     expectAll({
         {"12%", 12},        {"12 %", 12},          {"12&", 12},          {"12#", 12},
         {"12!", 12},        {"1.5#", 1.5},         {"1.5!", 1.5},        {"1E2#", 100},
@@ -108,9 +116,11 @@ TEST(ParseNumber, TypeMarks) {
         {"2147483648&", 0, 13},         {"1E3&", 0, 13},
         {"%", 0},           {"12,%", 12},          {"12X%", 12},
     });
+    // clang-format on
 }
 
 TEST(ParseNumber, HexadecimalAndOctalForms) {
+    // clang-format off
     expectAll({
         {"&HFFFF", -1},          {"&H8000", -32768},      {"&H7FFF", 32767},    {"&HFFFF&", 65535},
         {"&H10000", 65536},      {"&HFFFFFFFF", 4294967295.0}, {"&H100000000", 0},
@@ -121,9 +131,11 @@ TEST(ParseNumber, HexadecimalAndOctalForms) {
         {"  &H10", 16},          {"\r&H10", 0},           {"&H1F%", 31},        {"&HFFFF%", -1},
         {"&H10000%", 0, 13},     {"&HFFFF#", -1},         {"&H10!", 16},        {"-&H10", 0},
     });
+    // clang-format on
 }
 
 TEST(ParseNumber, CharacterCodeForms) {
+    // clang-format off
     expectAll({
         {"&J2121", 256},      {"&J2122", 257},      {"&J2221", 350},     {"&J7E7E", 256 + 94 * 93 + 93},
         {"&j3021", 256 + 94 * 15}, {"&J2a2B", 256 + 94 * 9 + 10},
@@ -132,9 +144,11 @@ TEST(ParseNumber, CharacterCodeForms) {
         {"&J 2121", 0, 2},    {"&K0001", 0, 2},     {"&K0195", 0, 2},    {"&K0A01", 0, 2}, {"&K01", 0, 2},
         {"&J2121%", 256},
     });
+    // clang-format on
 }
 
 TEST(ParseNumber, FullWidthFormsReadAsAscii) {
+    // clang-format off
     expectAll({
         {sjis("１２"), 12},
         {sjis("　－１．５"), -1.5},
@@ -150,6 +164,7 @@ TEST(ParseNumber, FullWidthFormsReadAsAscii) {
         {std::string("1\x82", 2), 1},  // a lead byte with nothing after it
         {std::string("\xB1" "1"), 0},  // a single-byte katakana is no digit
     });
+    // clang-format on
 }
 
 TEST(ParseNumber, ErrorReportPointsAtTheCaller) {

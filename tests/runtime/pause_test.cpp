@@ -9,9 +9,9 @@
 #include "machine/scan_codes.h"
 #include "runtime/events.h"
 #include "runtime/key_poll.h"
-#include "runtime/statement_clock.h"
 #include "runtime/keyboard.h"
 #include "runtime/session.h"
+#include "runtime/statement_clock.h"
 #include "runtime/statement_hook.h"
 #include "support/keys.h"
 #include "support/program.h"
@@ -38,7 +38,7 @@ struct PauseRun {
     bool pausedAfterPress = false;  // the hook right after CTRL+S did not return at once
     std::int64_t pauseNs = 0;       // emulated time the hook after the press took
     rt::Text pollAfter;
-    bool finished = false;          // the statements after the pause ran
+    bool finished = false;  // the statements after the pause ran
 };
 
 // CTRL+S, then one statement boundary; the script's keys come at emulated
@@ -56,7 +56,7 @@ PauseRun pauseWith(const std::string& script, bool armStop = false, bool grph = 
         }
         rt::statementHook();
         m.pressKey(key(scan::S, false, true, grph));
-        EXPECT_EQ(m.keyboard.count, 0);  // swallowed either way
+        EXPECT_EQ(m.keyboard.count, 0);                      // swallowed either way
         EXPECT_FALSE(rt::session().keyboard.paused.load());  // not before the boundary
         const std::int64_t before = m.clock.emulatedNs();
         rt::statementHook();

@@ -48,8 +48,7 @@ void recordingRoutine(machine::Machine& m) {
 
 template <std::size_t... I>
 void installRecorders(machine::Machine& m, std::index_sequence<I...>) {
-    (m.vectors.set(static_cast<std::uint8_t>(0xA0 + I), recordingRoutine<static_cast<std::uint8_t>(0xA0 + I)>),
-     ...);
+    (m.vectors.set(static_cast<std::uint8_t>(0xA0 + I), recordingRoutine<static_cast<std::uint8_t>(0xA0 + I)>), ...);
 }
 
 void startRecording(machine::Machine& m) {
@@ -206,13 +205,15 @@ TEST(Screen, EveryEndLeavesGraphicsOffAndTheFunctionKeyLineShown) {
         std::uint16_t errorCode;
     };
     const Case cases[] = {
-        {"normal end", [] {
+        {"normal end",
+         [] {
              rt::openGraphicsScreen(0);
              rt::clearScreen(0);
              rt::drawCircle(10, 10, 3.0f, 5);
              rt::setForegroundColour(7);
              rt::clearScreen(0);
-         }, 0},
+         },
+         0},
         {"negative zero radius", [] { rt::drawCircle(10, 10, -0.0f, 5); }, 5},
         {"negative radius", [] { rt::drawCircle(10, 10, -1.0f, 5); }, 5},
         {"colour below -1", [] { rt::drawCircle(10, 10, 1.0f, -2); }, 5},
@@ -258,7 +259,8 @@ TEST(Screen, ErrorReportPointsAtTheCaller) {
 }
 
 TEST(Screen, RadiusRoundsToNearestTiesToEven) {
-    const std::pair<float, int> cases[] = {{2.5f, 2}, {3.5f, 4}, {0.5f, 0}, {1.5f, 2}, {4.49f, 4}, {0.0f, 0}, {5.0f, 5}};
+    const std::pair<float, int> cases[] = {{2.5f, 2},  {3.5f, 4}, {0.5f, 0}, {1.5f, 2},
+                                           {4.49f, 4}, {0.0f, 0}, {5.0f, 5}};
     for (const auto& [radiusOf, wholeOf] : cases) {
         // clang 14 (the browser build's) cannot capture structured bindings.
         const float radius = radiusOf;
@@ -290,6 +292,7 @@ TEST(Screen, EightColourDisplayReducesCodes) {
         std::int16_t colour;
         std::uint8_t drawn;
     };
+    // clang-format off
     const Case cases[] = {
         {machine::ColourModel::Eight, 8, 0},
         {machine::ColourModel::Eight, 12, 4},
@@ -297,6 +300,7 @@ TEST(Screen, EightColourDisplayReducesCodes) {
         {machine::ColourModel::Sixteen, 12, 12},
         {machine::ColourModel::Sixteen, 8, 8},
     };
+    // clang-format on
     for (const Case& c : cases) {
         machine::MachineConfig config;
         config.colourModel = c.model;

@@ -149,8 +149,9 @@ TEST(ErrorReport, InteractiveConsoleShowsReportModuleLineAndPrompt) {
     m.attachHost(&host);
     const ProgramRun run = runProgram(m, [] { rt::raiseRuntimeErrorAt(7, SOMEWHERE); });
     EXPECT_EQ(run.result.exitCode, 0);
-    EXPECT_EQ(testing_support::withoutEscapes(run.console), "\r\n" + sjis("メモリが足りません(ERR=7)") + "\r\nmodule=KELWIN_5 at address 1234:00AB\r\n" +
-                               "\r\n" + sjis("何かキーを押してください") + "\r\n");
+    EXPECT_EQ(testing_support::withoutEscapes(run.console), "\r\n" + sjis("メモリが足りません(ERR=7)") +
+                                                                "\r\nmodule=KELWIN_5 at address 1234:00AB\r\n" +
+                                                                "\r\n" + sjis("何かキーを押してください") + "\r\n");
     EXPECT_EQ(host.waits, 1);
 }
 
@@ -161,8 +162,9 @@ TEST(ErrorReport, RedirectedHandleSkipsThePrompt) {
         KeyTypingHost host;
         m.attachHost(&host);
         const ProgramRun run = runProgram(m, [] { rt::raiseRuntimeErrorAt(9, SOMEWHERE); });
-        EXPECT_EQ(testing_support::withoutEscapes(run.console), "\r\n" + sjis("配列の添字が許される範囲にありません(ERR=9)") +
-                                   "\r\nmodule=KELWIN_5 at address 1234:00AB\r\n")
+        EXPECT_EQ(testing_support::withoutEscapes(run.console),
+                  "\r\n" + sjis("配列の添字が許される範囲にありません(ERR=9)") +
+                      "\r\nmodule=KELWIN_5 at address 1234:00AB\r\n")
             << "handle " << handle;
         EXPECT_EQ(host.waits, 0);
     }
@@ -283,10 +285,12 @@ TEST(ErrorReport, LowLevelFailureExits255) {
     machine::Machine m;
     const ProgramRun run = runProgram(m, [] { rt::lowLevelFailure(0x9A02); });
     EXPECT_EQ(run.result.exitCode, 255);
-    EXPECT_EQ(testing_support::withoutEscapes(run.console), "\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
+    EXPECT_EQ(testing_support::withoutEscapes(run.console),
+              "\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
 }
 
 TEST(CommandTail, PreparesTheTextAsTheProgramReadsIt) {
+    // clang-format off
     const std::pair<std::string, std::string> cases[] = {
         {"   12  ", "12  "},                 // leading blanks go, trailing stay
         {"abc", "ABC"},                      // upper-cased
@@ -297,6 +301,7 @@ TEST(CommandTail, PreparesTheTextAsTheProgramReadsIt) {
         {"\x83" "a" "b", "\x83" "aB"},        // a Shift-JIS second byte stays lower-case
         {"x\x82\x50y", "X\x82\x50Y"},
     };
+    // clang-format on
     for (const auto& [raw, expected] : cases) {
         machine::Machine m;
         m.setCommandTail(std::vector<std::uint8_t>(raw.begin(), raw.end()));

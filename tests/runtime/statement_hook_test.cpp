@@ -11,8 +11,8 @@
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
 #include "runtime/events.h"
-#include "runtime/statement_clock.h"
 #include "runtime/session.h"
+#include "runtime/statement_clock.h"
 #include "runtime/statement_hook.h"
 #include "support/keys.h"
 #include "support/program.h"
@@ -104,8 +104,8 @@ TEST(StatementHook, AWaitingEventIsTakenAtTheNextStatementAndMovesNoClock) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(quiet.pumps[i] - quiet.pumps[0], rt::HOST_SERVICE_STATEMENTS * i);
     }
-    EXPECT_EQ(busy.handlerRuns, (std::vector<std::int64_t>{1, 100, rt::HOST_SERVICE_STATEMENTS,
-                                                           rt::HOST_SERVICE_STATEMENTS + 1}));
+    EXPECT_EQ(busy.handlerRuns,
+              (std::vector<std::int64_t>{1, 100, rt::HOST_SERVICE_STATEMENTS, rt::HOST_SERVICE_STATEMENTS + 1}));
 }
 
 TEST(StatementHook, TwoEventsWaitingAreTakenAtTwoStatementsInARow) {
@@ -133,8 +133,8 @@ void enter(Entry entry) {
 TEST(StatementHook, EmptyStatementsAreExactlyThatManyHooks) {
     // Counts around the host's batch, after a few statements that put the
     // countdown off its start.
-    const int counts[] = {0, 1, 5, rt::HOST_SERVICE_STATEMENTS - 8, rt::HOST_SERVICE_STATEMENTS - 7,
-                          rt::HOST_SERVICE_STATEMENTS, 5000};
+    const int counts[] = {
+        0, 1, 5, rt::HOST_SERVICE_STATEMENTS - 8, rt::HOST_SERVICE_STATEMENTS - 7, rt::HOST_SERVICE_STATEMENTS, 5000};
     for (Entry entry : {Entry::Quiet, Entry::EventWaiting, Entry::PollNeeded}) {
         for (int count : counts) {
             const Timeline expected = runTimed([&] {

@@ -49,10 +49,12 @@ inline machine::KeyPress namedTestKey(std::string_view name) {
         std::string_view name;
         std::uint8_t scan;
     };
+    // clang-format off
     static constexpr Named NAMES[] = {
         {"STOP", scan::STOP}, {"INS", scan::INS},   {"CAPS", scan::CAPS},   {"KANA", scan::KANA},
         {"GRPH", scan::GRPH}, {"SHIFT", scan::SHIFT}, {"CTRL", scan::CTRL}, {"ESC", scan::ESC},
     };
+    // clang-format on
     for (const Named& n : NAMES) {
         if (n.name == name) return key(n.scan, false, ctrl);
     }

@@ -15,6 +15,7 @@ struct SjisText {
     std::string_view sjis;
 };
 
+// clang-format off
 inline constexpr SjisText SJIS_TEXTS[] = {
     {"0 で除算しました(ERR=11)", "0 \202\305\217\234\216Z\202\265\202\334\202\265\202\275(ERR=11)"},
     {"MS-DOS 2.10 以降が必要です", "MS-DOS 2.10 \210\310\215~\202\252\225K\227v\202\305\202\267"},
@@ -49,6 +50,7 @@ inline constexpr SjisText SJIS_TEXTS[] = {
     {"１２％", "\202P\202Q\201\223"},
     {"１ｅ２", "\202P\202\205\202Q"},
 };
+// clang-format on
 
 // The PC's Shift-JIS for a UTF-8 text; ASCII stands for itself.
 inline std::string sjis(std::string_view utf8) {

@@ -155,7 +155,8 @@ void BrailleEncoder::moveTo(std::string& out, int row, int column) {
         std::size_t cost = 0;
         bool colourKnown = colourKnown_;
         std::uint32_t colour = colour_;
-        const std::size_t first = static_cast<std::size_t>(row - area_.row) * area_.columns + (cursorColumn_ - area_.column);
+        const std::size_t first =
+            static_cast<std::size_t>(row - area_.row) * area_.columns + (cursorColumn_ - area_.column);
         const std::size_t end = first + static_cast<std::size_t>(column - cursorColumn_);
         for (std::size_t i = first; i < end && cost < move; ++i) {
             const Cell& cell = next_[i];

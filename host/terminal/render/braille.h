@@ -18,8 +18,8 @@ namespace host {
 
 // Text shown in a cell of the picture area instead of its dots.
 struct OverlayCell {
-    char utf8[5] = {};      // empty: the dots show
-    bool covered = false;   // the right half of a wide character on the left
+    char utf8[5] = {};     // empty: the dots show
+    bool covered = false;  // the right half of a wide character on the left
 };
 
 struct TextOverlay {

@@ -46,7 +46,9 @@ namespace {
 // quarter more than 4, level 6 hardly less at three times the time.
 constexpr int KITTY_DEFLATE_LEVEL = 4;
 
-void appendDelete(std::string& out, int id) { escape::appendKittyCommand(out, "a=d,d=I,q=2,i=" + std::to_string(id), {}); }
+void appendDelete(std::string& out, int id) {
+    escape::appendKittyCommand(out, "a=d,d=I,q=2,i=" + std::to_string(id), {});
+}
 
 }  // namespace
 
@@ -70,7 +72,8 @@ void KittyEncoder::appendChunks(std::string& out, const std::string& control, st
     argbToRgb(rectPixels_, rgb_);
     uLongf packedSize = compressBound(static_cast<uLong>(rgb_.size()));
     packed_.resize(packedSize);
-    if (compress2(packed_.data(), &packedSize, rgb_.data(), static_cast<uLong>(rgb_.size()), KITTY_DEFLATE_LEVEL) != Z_OK) {
+    if (compress2(packed_.data(), &packedSize, rgb_.data(), static_cast<uLong>(rgb_.size()), KITTY_DEFLATE_LEVEL) !=
+        Z_OK) {
         return;
     }
     packed_.resize(packedSize);
@@ -104,7 +107,8 @@ std::string KittyEncoder::frame(std::span<const std::uint32_t> argb, const CellA
                                 std::span<const std::uint8_t> rowsThatMayDiffer) {
     std::string out;
     if (argb.size() < static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) return out;
-    if (area.column != area_.column || area.row != area_.row || area.columns != area_.columns || area.rows != area_.rows) {
+    if (area.column != area_.column || area.row != area_.row || area.columns != area_.columns ||
+        area.rows != area_.rows) {
         area_ = area;
         forget();
     }

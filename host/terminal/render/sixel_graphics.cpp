@@ -169,11 +169,12 @@ std::string SixelEncoder::frame(std::span<const std::uint32_t> argb, const Sixel
         const PixelRect area = scaler_.outputArea(rect);
         if (area.width <= 0 || area.height <= 0) continue;
         scaler_.scale(argb, scaled, pitch, rect);
-        const int firstColumn = area.x / layout_.cellWidth, endColumn = (area.x + area.width - 1) / layout_.cellWidth + 1;
+        const int firstColumn = area.x / layout_.cellWidth,
+                  endColumn = (area.x + area.width - 1) / layout_.cellWidth + 1;
         const int firstRow = area.y / layout_.cellHeight, endRow = (area.y + area.height - 1) / layout_.cellHeight + 1;
         for (int r = firstRow; r < endRow; ++r) {
-            std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(r) * columns + firstColumn, endColumn - firstColumn,
-                        std::uint8_t{1});
+            std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(r) * columns + firstColumn,
+                        endColumn - firstColumn, std::uint8_t{1});
         }
     }
     // Runs of changed cells in a row, grown downwards while the rows below
@@ -196,7 +197,8 @@ std::string SixelEncoder::frame(std::span<const std::uint32_t> argb, const Sixel
                        (first == 0 || !below[first - 1]) && (c == columns || !below[c]);
             };
             while (end < rows && sameRun(end)) {
-                std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(end) * columns + first, c - first, std::uint8_t{0});
+                std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(end) * columns + first, c - first,
+                            std::uint8_t{0});
                 ++end;
             }
             blocks_.push_back(PixelRect{first, r, c - first, end - r});
@@ -207,7 +209,8 @@ std::string SixelEncoder::frame(std::span<const std::uint32_t> argb, const Sixel
     long long cells = 0;
     for (const PixelRect& block : blocks_) cells += static_cast<long long>(block.width) * block.height;
     if (cells * 2 > static_cast<long long>(columns) * rows) blocks_.assign(1, PixelRect{0, 0, columns, rows});
-    for (const PixelRect& block : blocks_) appendCells(out, block.x, block.y, block.x + block.width, block.y + block.height);
+    for (const PixelRect& block : blocks_)
+        appendCells(out, block.x, block.y, block.x + block.width, block.y + block.height);
     return out;
 }
 

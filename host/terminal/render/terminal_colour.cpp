@@ -74,9 +74,7 @@ std::uint32_t terminalColour(std::uint32_t argb, ColourDepth depth) {
 
 void appendTerminalForeground(std::string& out, std::uint32_t colour, ColourDepth depth) {
     switch (depth) {
-        case ColourDepth::TrueColour:
-            escape::appendForegroundRgb(out, red(colour), green(colour), blue(colour));
-            break;
+        case ColourDepth::TrueColour: escape::appendForegroundRgb(out, red(colour), green(colour), blue(colour)); break;
         case ColourDepth::Colours256: escape::appendForeground256(out, static_cast<int>(colour)); break;
         case ColourDepth::Colours16: escape::appendForeground16(out, static_cast<int>(colour)); break;
     }

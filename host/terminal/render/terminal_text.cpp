@@ -39,12 +39,16 @@ void buildTextOverlay(const machine::TextScreen& display, const CellArea& area, 
         // first character, moved left as far as needed to fit.
         const int row = std::min(area.rows - 1, (line * pitch + pitch / 2) * area.rows / PICTURE_HEIGHT);
         const int length = last - first + 1;
-        int column = first < 0 ? 0 : (first * machine::TEXT_CELL_WIDTH + machine::TEXT_CELL_WIDTH / 2) * area.columns / PICTURE_WIDTH;
+        int column = first < 0 ? 0
+                               : (first * machine::TEXT_CELL_WIDTH + machine::TEXT_CELL_WIDTH / 2) * area.columns /
+                                     PICTURE_WIDTH;
         column = std::max(0, std::min(column, area.columns - length));
         if (display.cursorVisible() && display.cursorLine() == line) {
             // The cursor keeps its place relative to the line's text.
-            const int at = first < 0 ? (display.cursorColumn() * machine::TEXT_CELL_WIDTH + machine::TEXT_CELL_WIDTH / 2) * area.columns / PICTURE_WIDTH
-                                     : column + display.cursorColumn() - first;
+            const int at = first < 0
+                               ? (display.cursorColumn() * machine::TEXT_CELL_WIDTH + machine::TEXT_CELL_WIDTH / 2) *
+                                     area.columns / PICTURE_WIDTH
+                               : column + display.cursorColumn() - first;
             overlay.cursorShown = true;
             overlay.cursorRow = row;
             overlay.cursorColumn = std::clamp(at, 0, area.columns - 1);

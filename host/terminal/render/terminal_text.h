@@ -3,8 +3,8 @@
 // line that holds anything is written as characters in the terminal row
 // under it, so messages stay readable at any picture size.
 
-#include "host/terminal/render/braille.h"
 #include "host/io/encoding.h"
+#include "host/terminal/render/braille.h"
 #include "host/terminal/render/terminal_layout.h"
 #include "machine/text_screen.h"
 
@@ -12,6 +12,7 @@ namespace host {
 
 // Fills `overlay` (sized to `area`) from the text cells; `toUtf8` converts
 // from Shift-JIS to UTF-8.
-void buildTextOverlay(const machine::TextScreen& display, const CellArea& area, Converter& toUtf8, TextOverlay& overlay);
+void buildTextOverlay(const machine::TextScreen& display, const CellArea& area, Converter& toUtf8,
+                      TextOverlay& overlay);
 
 }  // namespace host
