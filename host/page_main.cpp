@@ -11,7 +11,10 @@
 #include "host/web/web_front_end.h"
 
 // The run is over, with the exit status the command line would give.
+// JavaScript inside: not C++ to format.
+// clang-format off
 EM_JS(void, crawlersEnded, (int status), { Module.crawlersPage.ended(status); });
+// clang-format on
 
 namespace {
 

@@ -11,8 +11,10 @@
 // Emscripten's descriptors 0 to 2 cannot be asked what they are (fstat
 // fails on them); under node the process's own can. A page has only the
 // console.
+// JavaScript inside: not C++ to format.
+// clang-format off
 EM_JS(int, crawlersIsRedirected, (int fd), {
-    if (typeof process == = 'undefined' || !process.versions || !process.versions.node) return 0;
+    if (typeof process === 'undefined' || !process.versions || !process.versions.node) return 0;
     try {
         const what = require('fs').fstatSync(fd);
         return what.isFile() || what.isFIFO() || what.isSocket() ? 1 : 0;
@@ -20,6 +22,7 @@ EM_JS(int, crawlersIsRedirected, (int fd), {
         return 0;
     }
 });
+// clang-format on
 #endif
 
 namespace host {

@@ -13,6 +13,8 @@
 // The next queued keydown: its code and key into the buffers, and bit flags
 // (1 present, 2 shift, 4 ctrl, 8 alt, 16 caps lock, 32 repeat); 0 when the
 // queue is empty.
+// JavaScript inside: not C++ to format.
+// clang-format off
 EM_JS(int, crawlersTakeKey, (char* code, int codeSize, char* key, int keySize), {
     const event = Module.crawlersPage.takeKey();
     if (!event) return 0;
@@ -36,8 +38,9 @@ EM_JS(void, crawlersClearCanvas, (), { Module.crawlersPage.clear(); });
 // Part of an RGBA image of width x height in the module's memory, put on
 // the canvas with its origin at (x, y).
 EM_JS(void, crawlersPutPixels,
-      (const void* rgba, int width, int height, int x, int y, int areaX, int areaY, int areaWidth, int areaHeight),
-      { Module.crawlersPage.putPixels(HEAPU8, rgba, width, height, x, y, areaX, areaY, areaWidth, areaHeight); });
+      (const void* rgba, int width, int height, int x, int y, int areaX, int areaY, int areaWidth, int areaHeight), {
+          Module.crawlersPage.putPixels(HEAPU8, rgba, width, height, x, y, areaX, areaY, areaWidth, areaHeight);
+      });
 
 // The run has begun: the page shows a new-run button when it ends.
 EM_JS(void, crawlersStarted, (), { Module.crawlersPage.started(); });
@@ -46,6 +49,7 @@ EM_JS(void, crawlersStarted, (), { Module.crawlersPage.started(); });
 EM_JS(void, crawlersShowFrame, (int frame), { Module.crawlersPage.frame(frame); });
 
 EM_JS(void, crawlersToggleFullscreen, (), { Module.crawlersPage.toggleFullscreen(); });
+// clang-format on
 
 // A task's worth of yield: the browser paints and runs its events, then the
 // program goes on. A message posted to ourselves comes back far sooner than
