@@ -5,12 +5,6 @@
 
 namespace host {
 
-namespace {
-
-std::array<std::uint32_t, 16> shownColours(const machine::Graphics& g) { return shownPalette(g); }
-
-}  // namespace
-
 LivePicture::LivePicture()
     : argb_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT),
       page_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT),
@@ -21,7 +15,7 @@ void LivePicture::composeAll(const machine::Machine& m) {
     std::fill(rowsComposed_.begin(), rowsComposed_.end(), std::uint8_t{1});
     const auto& page = m.graphics.page(m.graphics.displayedPage());
     std::copy_n(page.begin(), page_.size(), page_.begin());
-    colours_ = shownColours(m.graphics);
+    colours_ = shownPalette(m.graphics);
     textGeneration_ = m.textScreen.textGeneration();
     displayedPage_ = m.graphics.displayedPage();
     known_ = true;
@@ -30,7 +24,7 @@ void LivePicture::composeAll(const machine::Machine& m) {
 void LivePicture::update(const machine::Machine& m) {
     // Anything but the VRAM may change every pixel.
     if (!known_ || m.textScreen.textGeneration() != textGeneration_ || m.graphics.displayedPage() != displayedPage_ ||
-        shownColours(m.graphics) != colours_) {
+        shownPalette(m.graphics) != colours_) {
         composeAll(m);
         return;
     }

@@ -16,6 +16,7 @@
 #include "host/cli/options.h"
 #include "host/front_end/front_end.h"
 #include "host/io/encoding.h"
+#include "host/io/output_file.h"
 #include "host/io/termination_signals.h"
 #include "host/record/frame_encoder.h"
 #include "host/record/recorder.h"
@@ -112,11 +113,14 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
         std::fprintf(stderr, "crawlers: %s\n", traceError.c_str());
         return 1;
     }
-    // Found now rather than after a three-minute run.
-    if (std::string screenshotError;
-        !options.screenshotPath.empty() && !canCreateFile(options.screenshotPath, screenshotError)) {
-        std::fprintf(stderr, "crawlers: %s\n", screenshotError.c_str());
-        return 1;
+    // Found now rather than after a three-minute run: the same test the
+    // picture's own file makes when it is written.
+    if (std::string screenshotError; !options.screenshotPath.empty()) {
+        OutputFile probe;
+        if (!probe.open(options.screenshotPath, screenshotError)) {
+            std::fprintf(stderr, "crawlers: %s\n", screenshotError.c_str());
+            return 1;
+        }
     }
 
     Recorder recorder;

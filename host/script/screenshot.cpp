@@ -1,11 +1,6 @@
 #include "host/script/screenshot.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 // The browser build has no libpng: it refuses --screenshot before a run.
 #if CRAWLERS_HAVE_PNG
@@ -103,21 +98,6 @@ const std::vector<std::uint32_t>& ScreenshotRecorder::picture() {
 
 bool ScreenshotRecorder::write(const std::string& path, std::string& error) {
     return writePng(path, picture(), PICTURE_WIDTH, PICTURE_HEIGHT, error);
-}
-
-bool canCreateFile(const std::string& path, std::string& error) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        error = "cannot write '" + path + "': it is a folder";
-        return false;
-    }
-    if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace host

@@ -17,11 +17,6 @@ namespace host {
 // `error` when the file cannot be written.
 bool writePng(const std::string& path, std::span<const std::uint32_t> argb, int width, int height, std::string& error);
 
-// Whether a file can be made at `path` (its folder exists and takes new
-// files; the path is not a folder), so a run does not end in a failure to
-// write. False with a reason in `error`.
-bool canCreateFile(const std::string& path, std::string& error);
-
 // Keeps a copy of the picture each time the machine is about to clear a
 // drawn-on picture. Lives no longer than the machine it watches.
 class ScreenshotRecorder {
