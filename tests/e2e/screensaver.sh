@@ -201,14 +201,23 @@ if command -v xscreensaver >/dev/null && command -v xscreensaver-command >/dev/n
   xss_run xscreensaver -no-splash >"$xss/log" 2>&1 &
   daemon_pid=$!
   answers() { xss_run xscreensaver-command -time >/dev/null 2>&1; }
-  wait_until answers || fail "xscreensaver did not start: $(cat "$xss/log")"
-  xss_run xscreensaver-command -activate >/dev/null 2>&1
+  # The daemon and its programs are slow to start on a loaded machine: these
+  # waits allow half a minute, and the blanking is asked again while it has
+  # not happened (a request that came too early is dropped).
+  wait_long() { for _ in $(seq 600); do "$@" && return 0; sleep 0.05; done; return 1; }
+  wait_long answers || fail "xscreensaver did not start: $(cat "$xss/log")"
   hack_running() { pgrep -f "^$xss/crawlers --root" >/dev/null; }
-  wait_until hack_running || fail "xscreensaver did not start the program: $(tail -5 "$xss/log")"
-  wait_until shows_crawlers root || fail "no crawlers in xscreensaver's window"
+  blanked() {
+    hack_running && return 0
+    xss_run xscreensaver-command -activate >/dev/null 2>&1
+    for _ in $(seq 20); do hack_running && return 0; sleep 0.05; done
+    return 1
+  }
+  wait_long blanked || fail "xscreensaver did not start the program: $(tail -5 "$xss/log")"
+  wait_long shows_crawlers root || fail "no crawlers in xscreensaver's window"
   xss_run xscreensaver-command -deactivate >/dev/null 2>&1
   hack_gone() { ! hack_running; }
-  wait_until hack_gone || fail "unblanking did not end the program"
+  wait_long hack_gone || fail "unblanking did not end the program"
   grep -Ei 'crawlers.*(crashed|exited with|signal)' "$xss/log" && fail "xscreensaver saw the program fail"
 else
   echo "skipped the xscreensaver part: xscreensaver is not installed"
