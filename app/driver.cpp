@@ -124,9 +124,9 @@ void crawlersMain() {
     statementHook();
     colourCrawlers();
     statementHook();
-    rt::setEventHandler(STOP_EVENT, stopHandler);
+    rt::setEventHandler(rt::STOP_EVENT, stopHandler);
     statementHook();
-    rt::enableEvent(STOP_EVENT);
+    rt::enableEvent(rt::STOP_EVENT);
     statementHook();
     driver.startTime = rt::roundToLong(rt::clockSeconds());
 
@@ -138,7 +138,7 @@ void crawlersMain() {
     statementHook();
     rt::clearScreen(0);
     statementHook();
-    rt::disableEvent(STOP_EVENT);
+    rt::disableEvent(rt::STOP_EVENT);
     statementHook();
     rt::endProgram();
 }

@@ -8,7 +8,6 @@ namespace app {
 inline constexpr std::int16_t DEFAULT_CRAWLER_COUNT = 8;
 inline constexpr double TIME_LIMIT_SECONDS = 180.0;
 inline constexpr std::int16_t DELAY_COUNT = 5000;
-inline constexpr std::int16_t STOP_EVENT = 30;
 inline constexpr std::int16_t STOP_VALUE = 9;
 
 // The driver's program-wide variables (the crawler state has its own).

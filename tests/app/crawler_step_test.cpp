@@ -346,14 +346,13 @@ TEST(CrawlerStep, LongRunKeepsItsInvariants) {
 
 namespace {
 
-constexpr std::int16_t STOP_EVENT = 30;
 int handlerRuns = 0;
 bool keepTrapping = false;
 
 // Notes its own event again, so that it runs at every statement boundary.
 void countingHandler() {
     ++handlerRuns;
-    if (keepTrapping) rt::noteOccurrence(STOP_EVENT);
+    if (keepTrapping) rt::noteOccurrence(rt::STOP_EVENT);
     rt::returnFromHandler();
 }
 
@@ -373,10 +372,10 @@ TEST(CrawlerStep, EventsRunBetweenItsStatements) {
             rt::session().numbers.randomState = stateForStep(1, true);
             handlerRuns = 0;
             if (trapping) {
-                rt::setEventHandler(STOP_EVENT, countingHandler);
-                rt::enableEvent(STOP_EVENT);
+                rt::setEventHandler(rt::STOP_EVENT, countingHandler);
+                rt::enableEvent(rt::STOP_EVENT);
                 keepTrapping = true;
-                rt::noteOccurrence(STOP_EVENT);
+                rt::noteOccurrence(rt::STOP_EVENT);
             }
             app::stepCrawler(CRAWLER, 7);
             keepTrapping = false;
