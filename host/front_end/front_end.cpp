@@ -50,7 +50,7 @@ void FrontEnd::startNextRun(machine::Machine& previous, machine::Machine& next) 
 
 void FrontEnd::startOutputs(machine::Machine& machine) {
     watched_ = &machine;
-    if (!options_.screenshotPath.empty()) screenshot_ = std::make_unique<ScreenshotRecorder>(machine, false);
+    if (!options_.screenshotPath.empty()) screenshot_ = std::make_unique<Screenshot>(machine, false);
     if (screenshot_ || recorder_) machine.graphics.setClearHook(&FrontEnd::beforeClear, this);
 }
 

@@ -80,7 +80,7 @@ protected:
     void showRecordingProgress();
 
     const Options& options_;
-    std::unique_ptr<ScreenshotRecorder> screenshot_;
+    std::unique_ptr<Screenshot> screenshot_;
     Recorder* recorder_ = nullptr;
     std::unique_ptr<ProgressBar> progress_;
     machine::Machine* watched_ = nullptr;

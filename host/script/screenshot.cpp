@@ -69,34 +69,34 @@ bool writePng(const std::string& path, std::span<const std::uint32_t>, int, int,
 }
 #endif
 
-ScreenshotRecorder::ScreenshotRecorder(machine::Machine& machine, bool watchClears)
+Screenshot::Screenshot(machine::Machine& machine, bool watchClears)
     : machine_(machine), picture_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT), watching_(watchClears) {
-    if (watching_) machine_.graphics.setClearHook(&ScreenshotRecorder::beforeClear, this);
+    if (watching_) machine_.graphics.setClearHook(&Screenshot::beforeClear, this);
 }
 
-ScreenshotRecorder::~ScreenshotRecorder() {
+Screenshot::~Screenshot() {
     if (watching_) machine_.graphics.setClearHook(nullptr, nullptr);
 }
 
-void ScreenshotRecorder::beforeClear(void* self) { static_cast<ScreenshotRecorder*>(self)->keep(); }
+void Screenshot::beforeClear(void* self) { static_cast<Screenshot*>(self)->keep(); }
 
-void ScreenshotRecorder::keep() {
+void Screenshot::keep() {
     composePicture(machine_, picture_);
     kept_ = true;
 }
 
-void ScreenshotRecorder::programEnding() {
+void Screenshot::programEnding() {
     if (kept_) return;
     composePicture(machine_, picture_);
     kept_ = true;
 }
 
-const std::vector<std::uint32_t>& ScreenshotRecorder::picture() {
+const std::vector<std::uint32_t>& Screenshot::picture() {
     if (!kept_) composePicture(machine_, picture_);
     return picture_;
 }
 
-bool ScreenshotRecorder::write(const std::string& path, std::string& error) {
+bool Screenshot::write(const std::string& path, std::string& error) {
     return writePng(path, picture(), PICTURE_WIDTH, PICTURE_HEIGHT, error);
 }
 

@@ -19,13 +19,13 @@ bool writePng(const std::string& path, std::span<const std::uint32_t> argb, int 
 
 // Keeps a copy of the picture each time the machine is about to clear a
 // drawn-on picture. Lives no longer than the machine it watches.
-class ScreenshotRecorder {
+class Screenshot {
 public:
     // Without `watchClears` the owner calls keep() from its own clear hook.
-    explicit ScreenshotRecorder(machine::Machine& machine, bool watchClears = true);
-    ~ScreenshotRecorder();
-    ScreenshotRecorder(const ScreenshotRecorder&) = delete;
-    ScreenshotRecorder& operator=(const ScreenshotRecorder&) = delete;
+    explicit Screenshot(machine::Machine& machine, bool watchClears = true);
+    ~Screenshot();
+    Screenshot(const Screenshot&) = delete;
+    Screenshot& operator=(const Screenshot&) = delete;
 
     // The program is ending: with no drawn picture kept, keep this one.
     void programEnding();

@@ -45,11 +45,11 @@ TEST(Screenshot, KeepsThePictureFromBeforeTheClearThatEndsIt) {
     machine::Machine m;
     m.textScreen.setCursorVisible(false);
     m.textScreen.setGraphicsDisplayed(true);
-    host::ScreenshotRecorder recorder(m);
+    host::Screenshot screenshot(m);
     m.graphics.circle(100, 100, 5, 4);  // digital red
     m.graphics.clear();
     m.graphics.clear();  // a second clear keeps the first picture
-    const std::vector<std::uint32_t>& kept = recorder.picture();
+    const std::vector<std::uint32_t>& kept = screenshot.picture();
     EXPECT_EQ(kept[100 * host::PICTURE_WIDTH + 105], RED);
     EXPECT_EQ(kept[100 * host::PICTURE_WIDTH + 100], BLACK);
 }
@@ -57,9 +57,9 @@ TEST(Screenshot, KeepsThePictureFromBeforeTheClearThatEndsIt) {
 TEST(Screenshot, WithoutDrawingItIsThePictureAtTheEnd) {
     machine::Machine m;
     m.textScreen.setCursorVisible(false);
-    host::ScreenshotRecorder recorder(m);
+    host::Screenshot screenshot(m);
     m.consoleOutput('#');
-    const std::vector<std::uint32_t>& now = recorder.picture();
+    const std::vector<std::uint32_t>& now = screenshot.picture();
     std::vector<std::uint32_t> expected(now.size());
     host::composePicture(m, expected);
     EXPECT_EQ(now, expected);
