@@ -26,7 +26,7 @@ std::string refuse(const host::Options& options) {
     else if (!options.recordPath.empty()) option = "record";
     else if (options.scale != 0) option = "scale";
     else if (options.fullscreen) option = "fullscreen";
-    else if (options.terminalGraphics != host::TerminalGraphics::Auto) option = "terminal-graphics";
+    else if (options.terminalGraphics != host::TerminalGraphicsOption::Auto) option = "terminal-graphics";
     if (!option) return {};
     return std::string("option '--") + option + "' is not available on the page";
 }

@@ -193,10 +193,10 @@ std::string applyColours(Options& o, const std::string& v) {
 }
 
 std::string applyTerminalGraphics(Options& o, const std::string& v) {
-    if (v == "auto") o.terminalGraphics = TerminalGraphics::Auto;
-    else if (v == "kitty") o.terminalGraphics = TerminalGraphics::Kitty;
-    else if (v == "sixel") o.terminalGraphics = TerminalGraphics::Sixel;
-    else if (v == "text") o.terminalGraphics = TerminalGraphics::Text;
+    if (v == "auto") o.terminalGraphics = TerminalGraphicsOption::Auto;
+    else if (v == "kitty") o.terminalGraphics = TerminalGraphicsOption::Kitty;
+    else if (v == "sixel") o.terminalGraphics = TerminalGraphicsOption::Sixel;
+    else if (v == "text") o.terminalGraphics = TerminalGraphicsOption::Text;
     else return "auto, kitty, sixel or text";
     return {};
 }

@@ -14,7 +14,8 @@ namespace host {
 
 enum class DisplayKind { Auto, Window, Terminal, Headless };
 enum class SpeedMode { Normal, Max, Factor };
-enum class TerminalGraphics { Auto, Kitty, Sixel, Text };
+// --terminal-graphics: one of the terminal graphics, or auto (ask the terminal).
+enum class TerminalGraphicsOption { Auto, Kitty, Sixel, Text };
 
 // --speed=FACTOR, as far as it goes either way.
 inline constexpr double MIN_SPEED_FACTOR = 0.001;
@@ -35,7 +36,7 @@ struct Options {
     int scale = 0;  // 0: pick from the screen size
     bool fullscreen = false;
     int colours = 16;
-    TerminalGraphics terminalGraphics = TerminalGraphics::Auto;
+    TerminalGraphicsOption terminalGraphics = TerminalGraphicsOption::Auto;
     // The screensaver: --root draws on the root window (or xscreensaver's,
     // see resolveScreensaverWindow), --window-id into a window that exists.
     bool root = false;

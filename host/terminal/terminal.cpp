@@ -35,7 +35,7 @@ TerminalFrontEnd::~TerminalFrontEnd() = default;
 
 bool TerminalFrontEnd::open(machine::Machine& machine, std::string& error) {
     const TerminalEnvironment env = TerminalEnvironment::fromProcess();
-    if (options_.terminalGraphics == TerminalGraphics::Auto && cannotShowPictures(env)) {
+    if (options_.terminalGraphics == TerminalGraphicsOption::Auto && cannotShowPictures(env)) {
         error = "the terminal cannot show pictures (TERM=" + env.term +
                 "); force them with --terminal-graphics=text, or choose --display=headless";
         return false;
@@ -48,8 +48,8 @@ bool TerminalFrontEnd::open(machine::Machine& machine, std::string& error) {
         answers = queryTerminal(session_.fd(), TERMINAL_QUERY_TIMEOUT_MS);
         earlyInput_ = answers->other;
     }
-    picture_ = choosePicture(options_.terminalGraphics, env, answers, sixelAvailable());
-    if (picture_ == TerminalPicture::Sixel && session_.size().pixelWidth <= 0) {
+    graphics_ = chooseGraphics(options_.terminalGraphics, env, answers, sixelAvailable());
+    if (graphics_ == TerminalGraphics::Sixel && session_.size().pixelWidth <= 0) {
         // Sixel is drawn in pixels: ask the terminal when the kernel does not know.
         const TerminalAnswers sizes = queryTerminal(session_.fd(), TERMINAL_QUERY_TIMEOUT_MS, pixelSizeQuery());
         earlyInput_ += sizes.other;
@@ -82,7 +82,7 @@ void TerminalFrontEnd::close(machine::Machine& machine) {
         const bool cutOff = pendingAt_ < pending_.size();
         pending_.clear();
         pendingAt_ = 0;
-        if (picture_ == TerminalPicture::Kitty && !cutOff) {
+        if (graphics_ == TerminalGraphics::Kitty && !cutOff) {
             const std::string erase = kitty_.erase();
             writeFully(session_.fd(), erase.data(), erase.size(), 200);
         }
@@ -240,14 +240,14 @@ void TerminalFrontEnd::present(machine::Machine& machine, bool frameBoundary) {
 }
 
 std::string TerminalFrontEnd::encodeFrame(const machine::Machine& machine) {
-    if (picture_ == TerminalPicture::Text) {
+    if (graphics_ == TerminalGraphics::Text) {
         // Text is written as characters over the dots, not drawn as dots.
         composeGraphics(machine, argb_);
         buildTextOverlay(machine.textScreen, area_, toUtf8_, overlay_);
         return braille_.frame(argb_, area_, depth_, overlay_);
     }
     live_.update(machine);
-    if (picture_ == TerminalPicture::Kitty) return kitty_.frame(live_.argb(), area_, live_.rowsComposed());
+    if (graphics_ == TerminalGraphics::Kitty) return kitty_.frame(live_.argb(), area_, live_.rowsComposed());
     return sixel_.frame(live_.argb(), sixelLayout_, live_.rowsComposed());
 }
 

@@ -52,7 +52,7 @@ public:
     void frameStarting(machine::Machine& machine, std::int32_t frame) override;
     bool waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) override;
 
-    TerminalPicture picture() const { return picture_; }
+    TerminalGraphics graphics() const { return graphics_; }
     // Frames begun so far (a frame the terminal is still taking counts).
     std::uint64_t framesWritten() const { return framesWritten_; }
     const CellArea& pictureArea() const { return area_; }
@@ -75,7 +75,7 @@ private:
     TerminalSession session_;
     std::unique_ptr<TerminalSignals> signals_;
     TerminalKeyDecoder decoder_;
-    TerminalPicture picture_ = TerminalPicture::Text;
+    TerminalGraphics graphics_ = TerminalGraphics::Text;
     ColourDepth depth_ = ColourDepth::Colours16;
     TerminalSize size_;
     CellArea area_;

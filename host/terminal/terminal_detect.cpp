@@ -134,25 +134,25 @@ TerminalAnswers parseTerminalAnswers(std::string_view bytes) {
 
 bool answersComplete(std::string_view bytes) { return parseTerminalAnswers(bytes).answered; }
 
-bool shouldQueryTerminal(TerminalGraphics option, const TerminalEnvironment& env) {
-    return option == TerminalGraphics::Auto && !insideMultiplexer(env);
+bool shouldQueryTerminal(TerminalGraphicsOption option, const TerminalEnvironment& env) {
+    return option == TerminalGraphicsOption::Auto && !insideMultiplexer(env);
 }
 
-TerminalPicture choosePicture(TerminalGraphics option, const TerminalEnvironment& env,
-                              const std::optional<TerminalAnswers>& answers, bool sixelBuilt) {
+TerminalGraphics chooseGraphics(TerminalGraphicsOption option, const TerminalEnvironment& env,
+                                const std::optional<TerminalAnswers>& answers, bool sixelBuilt) {
     switch (option) {
-        case TerminalGraphics::Kitty: return TerminalPicture::Kitty;
-        case TerminalGraphics::Sixel: return sixelBuilt ? TerminalPicture::Sixel : TerminalPicture::Text;
-        case TerminalGraphics::Text: return TerminalPicture::Text;
-        case TerminalGraphics::Auto: break;
+        case TerminalGraphicsOption::Kitty: return TerminalGraphics::Kitty;
+        case TerminalGraphicsOption::Sixel: return sixelBuilt ? TerminalGraphics::Sixel : TerminalGraphics::Text;
+        case TerminalGraphicsOption::Text: return TerminalGraphics::Text;
+        case TerminalGraphicsOption::Auto: break;
     }
-    if (insideMultiplexer(env) || !answers) return TerminalPicture::Text;
-    if (answers->kittyGraphics) return TerminalPicture::Kitty;
-    if (answers->sixel && sixelBuilt) return TerminalPicture::Sixel;
+    if (insideMultiplexer(env) || !answers) return TerminalGraphics::Text;
+    if (answers->kittyGraphics) return TerminalGraphics::Kitty;
+    if (answers->sixel && sixelBuilt) return TerminalGraphics::Sixel;
     // A terminal that said nothing at all may still be kitty behind a slow
     // link; the variables it sets are the only hint left.
-    if (!answers->answered && (env.kittyWindow || env.term == "xterm-kitty")) return TerminalPicture::Kitty;
-    return TerminalPicture::Text;
+    if (!answers->answered && (env.kittyWindow || env.term == "xterm-kitty")) return TerminalGraphics::Kitty;
+    return TerminalGraphics::Text;
 }
 
 TerminalAnswers queryTerminal(int fd, int timeoutMs, std::string_view query) {

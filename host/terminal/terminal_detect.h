@@ -11,7 +11,8 @@
 
 namespace host {
 
-enum class TerminalPicture { Kitty, Sixel, Text };
+// How the terminal shows the picture: kitty graphics, sixel, or text cells.
+enum class TerminalGraphics { Kitty, Sixel, Text };
 
 // The variables that say something about the terminal.
 struct TerminalEnvironment {
@@ -54,11 +55,11 @@ std::string_view pixelSizeQuery();
 bool answersComplete(std::string_view bytes);
 
 // Whether to ask the terminal at all.
-bool shouldQueryTerminal(TerminalGraphics option, const TerminalEnvironment& env);
+bool shouldQueryTerminal(TerminalGraphicsOption option, const TerminalEnvironment& env);
 
 // The picture to use; `answers` is empty when the terminal was not asked.
-TerminalPicture choosePicture(TerminalGraphics option, const TerminalEnvironment& env,
-                              const std::optional<TerminalAnswers>& answers, bool sixelBuilt);
+TerminalGraphics chooseGraphics(TerminalGraphicsOption option, const TerminalEnvironment& env,
+                                const std::optional<TerminalAnswers>& answers, bool sixelBuilt);
 
 // Ask the terminal on `fd` (raw mode already) and wait at most timeoutMs
 // for the answer to DA1, which ends `query`.

@@ -10,7 +10,7 @@
 
 namespace {
 
-using host::TerminalPicture;
+using host::TerminalGraphics;
 
 host::TerminalEnvironment env(const char* term, const char* colorTerm = "", bool tmux = false, bool sty = false,
                               bool kitty = false) {
@@ -91,36 +91,37 @@ TEST(TerminalDetect, PictureFollowsOptionThenAnswersThenHints) {
     host::TerminalAnswers plain;
     plain.answered = true;
     const host::TerminalAnswers silent;
-    using G = host::TerminalGraphics;
+    using G = host::TerminalGraphicsOption;
     struct Case {
         const char* name;
         G option;
         host::TerminalEnvironment e;
         std::optional<host::TerminalAnswers> answers;
         bool sixelBuilt;
-        TerminalPicture want;
+        TerminalGraphics want;
     };
     const Case cases[] = {
-        {"forced text", G::Text, env("xterm-kitty"), kitty, true, TerminalPicture::Text},
-        {"forced kitty", G::Kitty, env("tmux-256color", "", true), std::nullopt, true, TerminalPicture::Kitty},
-        {"forced sixel", G::Sixel, env("xterm"), plain, true, TerminalPicture::Sixel},
-        {"forced sixel, not built", G::Sixel, env("xterm"), plain, false, TerminalPicture::Text},
-        {"kitty answers", G::Auto, env("xterm-256color"), kitty, true, TerminalPicture::Kitty},
-        {"sixel answers", G::Auto, env("xterm"), sixel, true, TerminalPicture::Sixel},
-        {"sixel, not built", G::Auto, env("xterm"), sixel, false, TerminalPicture::Text},
-        {"plain terminal", G::Auto, env("xterm-256color"), plain, true, TerminalPicture::Text},
+        {"forced text", G::Text, env("xterm-kitty"), kitty, true, TerminalGraphics::Text},
+        {"forced kitty", G::Kitty, env("tmux-256color", "", true), std::nullopt, true, TerminalGraphics::Kitty},
+        {"forced sixel", G::Sixel, env("xterm"), plain, true, TerminalGraphics::Sixel},
+        {"forced sixel, not built", G::Sixel, env("xterm"), plain, false, TerminalGraphics::Text},
+        {"kitty answers", G::Auto, env("xterm-256color"), kitty, true, TerminalGraphics::Kitty},
+        {"sixel answers", G::Auto, env("xterm"), sixel, true, TerminalGraphics::Sixel},
+        {"sixel, not built", G::Auto, env("xterm"), sixel, false, TerminalGraphics::Text},
+        {"plain terminal", G::Auto, env("xterm-256color"), plain, true, TerminalGraphics::Text},
         {"answered, kitty variable ignored", G::Auto, env("xterm", "", false, false, true), plain, true,
-         TerminalPicture::Text},
-        {"silent, kitty variable", G::Auto, env("xterm", "", false, false, true), silent, true, TerminalPicture::Kitty},
-        {"silent, kitty TERM", G::Auto, env("xterm-kitty"), silent, true, TerminalPicture::Kitty},
-        {"silent", G::Auto, env("xterm"), silent, true, TerminalPicture::Text},
-        {"inside tmux", G::Auto, env("xterm", "", true), sixel, true, TerminalPicture::Text},
-        {"inside screen", G::Auto, env("xterm", "", false, true), kitty, true, TerminalPicture::Text},
-        {"TERM screen", G::Auto, env("screen.xterm-256color"), kitty, true, TerminalPicture::Text},
-        {"not asked", G::Auto, env("xterm"), std::nullopt, true, TerminalPicture::Text},
+         TerminalGraphics::Text},
+        {"silent, kitty variable", G::Auto, env("xterm", "", false, false, true), silent, true,
+         TerminalGraphics::Kitty},
+        {"silent, kitty TERM", G::Auto, env("xterm-kitty"), silent, true, TerminalGraphics::Kitty},
+        {"silent", G::Auto, env("xterm"), silent, true, TerminalGraphics::Text},
+        {"inside tmux", G::Auto, env("xterm", "", true), sixel, true, TerminalGraphics::Text},
+        {"inside screen", G::Auto, env("xterm", "", false, true), kitty, true, TerminalGraphics::Text},
+        {"TERM screen", G::Auto, env("screen.xterm-256color"), kitty, true, TerminalGraphics::Text},
+        {"not asked", G::Auto, env("xterm"), std::nullopt, true, TerminalGraphics::Text},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(host::choosePicture(c.option, c.e, c.answers, c.sixelBuilt), c.want) << c.name;
+        EXPECT_EQ(host::chooseGraphics(c.option, c.e, c.answers, c.sixelBuilt), c.want) << c.name;
     }
     EXPECT_FALSE(host::shouldQueryTerminal(G::Auto, env("tmux-256color")));
     EXPECT_FALSE(host::shouldQueryTerminal(G::Auto, env("xterm", "", false, true)));

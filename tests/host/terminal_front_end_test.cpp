@@ -111,7 +111,8 @@ public:
 };
 
 struct Fixture {
-    explicit Fixture(host::TerminalGraphics graphics = host::TerminalGraphics::Text, int columns = 100, int rows = 30)
+    explicit Fixture(host::TerminalGraphicsOption graphics = host::TerminalGraphicsOption::Text, int columns = 100,
+                     int rows = 30)
         : pty(columns, rows) {
         options.display = host::DisplayKind::Terminal;
         options.terminalGraphics = graphics;
@@ -139,16 +140,16 @@ struct Fixture {
 };
 
 TEST(TerminalFrontEnd, AsksTheTerminalAndChoosesFromItsAnswer) {
-    const std::pair<std::string, host::TerminalPicture> cases[] = {
-        {"\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", host::TerminalPicture::Kitty},
-        {"\x1b[?63;4;22c", host::TerminalPicture::Sixel},
-        {"\x1b[?1;2c", host::TerminalPicture::Text},
+    const std::pair<std::string, host::TerminalGraphics> cases[] = {
+        {"\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", host::TerminalGraphics::Kitty},
+        {"\x1b[?63;4;22c", host::TerminalGraphics::Sixel},
+        {"\x1b[?1;2c", host::TerminalGraphics::Text},
     };
     for (const auto& [answer, picture] : cases) {
-        Fixture f(host::TerminalGraphics::Auto);
+        Fixture f(host::TerminalGraphicsOption::Auto);
         f.pty.type(answer);  // waiting already when the question comes
         ASSERT_TRUE(f.open());
-        EXPECT_EQ(f.terminal->picture(), picture);
+        EXPECT_EQ(f.terminal->graphics(), picture);
         const std::string sent = f.pty.readUntil("\x1b[?1049h");
         // (The answer may come back first: the pty echoes until raw mode.)
         const std::size_t query = sent.find(host::terminalQuery());
@@ -168,7 +169,7 @@ TEST(TerminalFrontEnd, SixelAsksThePixelSizeTheKernelDoesNotKnow) {
         {"\x1b[?63;4c", {100, 30, 0, 0}},
     };
     for (const auto& [answer, size] : cases) {
-        Fixture f(host::TerminalGraphics::Sixel);
+        Fixture f(host::TerminalGraphicsOption::Sixel);
         f.pty.type(answer);
         ASSERT_TRUE(f.open());
         EXPECT_NE(f.pty.readUntil("\x1b[c").find(host::pixelSizeQuery()), std::string::npos);
@@ -249,7 +250,7 @@ TEST(TerminalFrontEnd, WhileTheProgramAnimatesOnlyWholeFramesGoOut) {
 }
 
 TEST(TerminalFrontEnd, ATerminalThatDoesNotReadDropsFramesInsteadOfStallingTheProgram) {
-    Fixture f(host::TerminalGraphics::Kitty, 200, 60);
+    Fixture f(host::TerminalGraphicsOption::Kitty, 200, 60);
     ASSERT_TRUE(f.open());
     // Kitty frames of noise are large; nobody reads them, the pty fills.
     std::uint32_t seed = 1;
@@ -271,7 +272,7 @@ TEST(TerminalFrontEnd, ATerminalThatDoesNotReadDropsFramesInsteadOfStallingThePr
 // cancel of a sequence that is not open, no end of a synchronised update
 // that did not begin; kitty's image is deleted.
 TEST(TerminalFrontEnd, TheEndSendsOnlyWhatTheTerminalExpects) {
-    for (const auto graphics : {host::TerminalGraphics::Text, host::TerminalGraphics::Kitty}) {
+    for (const auto graphics : {host::TerminalGraphicsOption::Text, host::TerminalGraphicsOption::Kitty}) {
         Fixture f(graphics);
         ASSERT_TRUE(f.open());
         f.lightPixel(320, 200, 4);
@@ -290,7 +291,7 @@ TEST(TerminalFrontEnd, TheEndSendsOnlyWhatTheTerminalExpects) {
             return n;
         };
         EXPECT_EQ(count("\x1b[?2026h"), count("\x1b[?2026l"));
-        if (graphics == host::TerminalGraphics::Kitty) {
+        if (graphics == host::TerminalGraphicsOption::Kitty) {
             EXPECT_NE(sent.find("a=d,d=I"), std::string::npos) << "the image is deleted";
         }
     }
@@ -313,7 +314,7 @@ TEST(TerminalFrontEnd, TextOnTheScreenIsShownAsCharacters) {
 }
 
 TEST(TerminalFrontEnd, ANewSizeGivesANewLayoutNotAnEnd) {
-    Fixture f(host::TerminalGraphics::Text, 100, 30);
+    Fixture f(host::TerminalGraphicsOption::Text, 100, 30);
     ASSERT_TRUE(f.open());
     EXPECT_EQ(f.terminal->pictureArea().columns, 80);
     f.pty.resize(64, 40);
