@@ -248,8 +248,8 @@ const OptionEntry OPTION_TABLE[] = {
       ".mp4 (H.264) or .webp (lossless); every frame lasts as long as the program showed it, also headless"},
      applyRecord},
     {{"record-scale", "N",
-      "write the recording N times 640 x 400 (1 to 4, default 1); from 2 on, GIF and WebP, which carry no "
-      "aspect ratio, also stretch the rows for --aspect=4:3"},
+      "write the recording N times 640 x 400 (1 to 4; default 2 for .mp4, whose colours need it, else 1); GIF "
+      "and WebP, which carry no aspect ratio, stretch the rows for --aspect=4:3 (640 x 480 at 1)"},
      applyRecordScale},
     {{"record-fps", "N",
       "record at most N frames a second (1 to 100; default: every frame, about 50 a second): a smaller, "

@@ -30,7 +30,7 @@ struct Options {
     std::string tracePath;
     std::string screenshotPath;
     std::string recordPath;  // --record, its extension checked
-    int recordScale = 1;
+    int recordScale = 0;  // 0: the format's own (defaultRecordScale)
     int recordFps = 0;  // 0: every frame
     Aspect aspect = Aspect::FourThree;
     int scale = 0;  // 0: pick from the screen size

@@ -47,12 +47,15 @@ std::optional<RecordFormat> recordFormatForPath(std::string_view path) {
     return std::nullopt;
 }
 
+int defaultRecordScale(RecordFormat format) { return format == RecordFormat::Mp4 ? 2 : 1; }
+
 RecordSize recordSize(const RecordSettings& settings) {
     const int scale = std::clamp(settings.scale, 1, RECORD_MAX_SCALE);
     const bool carriesAspect = settings.format == RecordFormat::Webm || settings.format == RecordFormat::Mp4;
-    // At 1 the picture's own pixels; from 2 on, rows of 2 and 3 (or more)
-    // give the monitor's shape without losing a row.
-    const bool stretch = settings.fourThree && !carriesAspect && scale >= 2;
+    // Every row is kept and every fifth row (at 1) shown twice: the shape
+    // of the window, never a row lost. --aspect=square keeps the machine's
+    // own 640 x 400.
+    const bool stretch = settings.fourThree && !carriesAspect;
     return RecordSize{PICTURE_WIDTH * scale, (stretch ? FOUR_THREE_HEIGHT : PICTURE_HEIGHT) * scale};
 }
 

@@ -57,8 +57,14 @@ public:
 // outlive it.
 std::unique_ptr<FrameEncoder> makeFrameEncoder(const RecordSettings& settings, OutputFile& file, std::string& error);
 
+// The --record-scale a format gets when none is given: 2 for MP4, whose
+// yuv420p halves the colour resolution and would turn one-pixel outlines
+// grey at 1; 1 for the rest.
+int defaultRecordScale(RecordFormat format);
+
 // The size frames are written at: 640 N wide; 400 N tall, or 480 N for 4:3
-// in the formats that carry no aspect ratio (GIF, WebP) once N is 2 or more.
+// in the formats that carry no aspect ratio (GIF, WebP), so that players
+// show the monitor's shape; WebM and MP4 say the shape in their pixel aspect.
 struct RecordSize {
     int width = PICTURE_WIDTH;
     int height = PICTURE_HEIGHT;

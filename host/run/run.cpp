@@ -130,7 +130,7 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
         }
         RecordSettings settings;
         settings.format = *recordFormatForPath(options.recordPath);
-        settings.scale = options.recordScale;
+        settings.scale = options.recordScale > 0 ? options.recordScale : defaultRecordScale(settings.format);
         settings.maxFps = options.recordFps;
         settings.fourThree = options.aspect == Aspect::FourThree;
         // Found now rather than after a three-minute run.

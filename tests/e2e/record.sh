@@ -44,13 +44,15 @@ for ext in gif webm mp4 webp; do
       size=$(identify -format '%wx%h\n' "$file" | head -n 1)
       [ "$frames" -gt 45 ] && [ "$frames" -le 50 ] || fail "gif: $frames frames"
       near "$centis" 98 1 || fail "gif: delays add up to $centis cs, not 98"
-      [ "$size" = 640x400 ] || fail "gif: size $size"
+      # No aspect ratio in a GIF: the rows stretched for 4:3, as the window shows them.
+      [ "$size" = 640x480 ] || fail "gif: size $size, not 640x480"
       ;;
     webp)
       info=$(webpmux -info "$file")
       frames=$(awk '/^ *[0-9]+:/ { n++ } END { print n }' <<<"$info")
       millis=$(awk '/^ *[0-9]+:/ { s += $7 } END { print s }' <<<"$info")
       [ "$frames" = 50 ] || fail "webp: $frames frames, not 50"
+      grep -q 'Canvas size: 640 x 480' <<<"$info" || fail "webp: not 640 x 480: $(head -n 1 <<<"$info")"
       near "$millis" 980 1 || fail "webp: durations add up to $millis ms, not 980"
       ;;
   esac
@@ -58,10 +60,21 @@ for ext in gif webm mp4 webp; do
   case $ext in
     gif | webp) convert "$file" -coalesce "$dir/frame_%03d.png" && last=$(ls "$dir"/frame_*.png | tail -n 1) ;;
     webm) ffmpeg -v error -i "$file" -vf 'select=eq(n\,49)' -frames:v 1 "$dir/frame_last.png" && last=$dir/frame_last.png ;;
-    mp4) last= ;;
+    mp4)
+      # Made at twice the size, so that yuv420p keeps the outlines' colours.
+      ffmpeg -v error -i "$file" -vf 'select=eq(n\,49)' -frames:v 1 "$dir/frame_last.png"
+      convert "$dir/shot_$ext.png" -sample 200% "$dir/shot_big.png"
+      psnr=$(ffmpeg -v info -i "$dir/frame_last.png" -i "$dir/shot_big.png" -lavfi psnr -f null - 2>&1 |
+        sed -n 's/.*PSNR.* average:\([0-9.]*\).*/\1/p')
+      awk -v p="$psnr" 'BEGIN { exit !(p >= 45) }' || fail "mp4: last frame only ${psnr:-?} dB from the screenshot"
+      last=
+      ;;
   esac
   if [ -n "$last" ]; then
-    d=$(differing "$last" "$dir/shot_$ext.png")
+    # The screenshot scaled as the recording is: each pixel the one under its centre.
+    size=$(identify -format '%wx%h' "$last")
+    convert "$dir/shot_$ext.png" -sample "$size!" "$dir/shot_scaled.png"
+    d=$(differing "$last" "$dir/shot_scaled.png")
     [ "$d" = 0 ] || fail "$ext: last frame differs from the screenshot in $d pixels"
   fi
   rm -f "$dir"/frame_*.png
@@ -74,6 +87,13 @@ probe=$(ffprobe -v error -count_frames -show_entries format=duration:stream=nb_r
 [ "$(sed -n 's/^nb_read_frames=//p' <<<"$probe")" = 50 ] || fail "pause: not 50 frames: $probe"
 near "$(sed -n 's/^duration=//p' <<<"$probe")" 5.8 0.05 || fail "pause: not 5.8 s long: $probe"
 
+# The machine's own pixels, and MP4 as small when asked.
+run --keys=5:STOP --record="$dir/own.gif" --record-scale=1 --aspect=square || fail "own pixels: exit code $?"
+[ "$(identify -format '%wx%h\n' "$dir/own.gif" | head -n 1)" = 640x400 ] || fail "--aspect=square is not 640x400"
+run --keys=5:STOP --record="$dir/small.mp4" --record-scale=1 || fail "small mp4: exit code $?"
+[ "$(ffprobe -v error -show_entries stream=width,height -of csv=p=0 "$dir/small.mp4")" = 640,400 ] ||
+  fail "mp4 at --record-scale=1 is not 640x400"
+
 # Twice the size, rows stretched for 4:3.
 run --keys=5:STOP --record="$dir/big.gif" --record-scale=2 || fail "scale 2: exit code $?"
 [ "$(identify -format '%wx%h\n' "$dir/big.gif" | head -n 1)" = 1280x960 ] || fail "scale 2 is not 1280x960"
@@ -85,7 +105,8 @@ run --keys=50:STOP --record="$dir/ten.gif" --record-fps=10 --screenshot="$dir/te
 [ "$(identify -format '%T ' "$dir/ten.gif")" = "10 10 11 10 10 10 10 11 10 6 " ] ||
   fail "fps 10: delays $(identify -format '%T ' "$dir/ten.gif")"
 convert "$dir/ten.gif" -coalesce "$dir/ten_%02d.png"
-[ "$(differing "$dir/ten_09.png" "$dir/ten.png")" = 0 ] || fail "fps 10: the last frame is not the screenshot"
+convert "$dir/ten.png" -sample '640x480!' "$dir/ten_shot.png"
+[ "$(differing "$dir/ten_09.png" "$dir/ten_shot.png")" = 0 ] || fail "fps 10: the last frame is not the screenshot"
 err=$("$bin" --display=headless --record="$dir/zero.gif" --record-fps=0 2>&1 >/dev/null); rc=$?
 [ "$rc" -eq 2 ] || fail "fps 0: exit code $rc"
 grep -q -- "--record-fps" <<<"$err" || fail "fps 0: message '$err'"

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -177,7 +179,8 @@ TEST(RecordFormats, SizeStretchesRowsForFourThreeOnlyWhereNoAspectIsCarried) {
         int width, height;
     };
     const Case cases[] = {
-        {RecordFormat::Gif, 1, true, 640, 400},    {RecordFormat::Gif, 2, true, 1280, 960},
+        {RecordFormat::Gif, 1, true, 640, 480},    {RecordFormat::Gif, 1, false, 640, 400},
+        {RecordFormat::Gif, 2, true, 1280, 960},   {RecordFormat::Webp, 1, true, 640, 480},
         {RecordFormat::Webp, 3, true, 1920, 1440}, {RecordFormat::Webp, 2, false, 1280, 800},
         {RecordFormat::Webm, 2, true, 1280, 800},  {RecordFormat::Mp4, 1, true, 640, 400},
     };
@@ -185,6 +188,10 @@ TEST(RecordFormats, SizeStretchesRowsForFourThreeOnlyWhereNoAspectIsCarried) {
         const host::RecordSize size = host::recordSize({c.format, c.scale, c.fourThree});
         EXPECT_EQ(size.width, c.width);
         EXPECT_EQ(size.height, c.height);
+    }
+    EXPECT_EQ(host::defaultRecordScale(RecordFormat::Mp4), 2);
+    for (RecordFormat f : {RecordFormat::Gif, RecordFormat::Webm, RecordFormat::Webp}) {
+        EXPECT_EQ(host::defaultRecordScale(f), 1);
     }
 }
 
@@ -399,7 +406,7 @@ TEST(RecordGif, APaletteChangeIsShownAndTheFramesAfterItStillCompose) {
     host::OutputFile file;
     std::string error;
     ASSERT_TRUE(file.open(path, error));
-    auto encoder = host::makeFrameEncoder({host::RecordFormat::Gif, 1, true}, file, error);
+    auto encoder = host::makeFrameEncoder({host::RecordFormat::Gif, 1, false}, file, error);
     ASSERT_TRUE(encoder);
     const std::vector<std::uint32_t> swapped = {0xFFFF0000u, 0xFF000000u, 0xFF00FF00u, 0xFFFFFFFFu};
     auto ones = flatFrame(1);
@@ -438,7 +445,7 @@ TEST(RecordTiming, AFrameRateCapMergesFramesAndKeepsTheTotal) {
         host::OutputFile file;
         std::string error;
         ASSERT_TRUE(file.open(path, error));
-        host::RecordSettings settings{host::RecordFormat::Gif, 1, true};
+        host::RecordSettings settings{host::RecordFormat::Gif, 1, false};
         settings.maxFps = c.fps;
         auto encoder = host::makeFrameEncoder(settings, file, error);
         ASSERT_TRUE(encoder);
@@ -467,7 +474,7 @@ TEST(RecordWebp, ChangedRectanglesComposeIntoEachPictureAndLongHoldsKeepTheirTim
     host::OutputFile file;
     std::string error;
     ASSERT_TRUE(file.open(path, error));
-    auto encoder = host::makeFrameEncoder({host::RecordFormat::Webp, 1, true}, file, error);
+    auto encoder = host::makeFrameEncoder({host::RecordFormat::Webp, 1, false}, file, error);
     ASSERT_TRUE(encoder);
     const std::vector<std::uint32_t> swapped = {0xFFFF0000u, 0xFF000000u, 0xFF00FF00u, 0xFFFFFFFFu};
     auto ones = flatFrame(1);
@@ -492,7 +499,7 @@ TEST(RecordWebp, ChangedRectanglesComposeIntoEachPictureAndLongHoldsKeepTheirTim
 TEST(RecordRun, GifOf200FramesLastsTheirTimeAndEndsOnTheScreenshot) {
     TempFolder folder;
     const std::string path = folder.file("run.gif");
-    const RecordedRun run = recordRun(path, {host::RecordFormat::Gif, 1, true}, "200:STOP");
+    const RecordedRun run = recordRun(path, {host::RecordFormat::Gif, 1, false}, "200:STOP");
     // 200 frames of 8 crawlers on the program's clock: 3.92 s.
     EXPECT_NEAR(run.framesNs / 1e9, 3.92, 0.01);
     const DecodedGif gif = decodeGif(path);
@@ -510,7 +517,7 @@ TEST(RecordRun, GifOf200FramesLastsTheirTimeAndEndsOnTheScreenshot) {
 TEST(RecordRun, WebpOf200FramesLastsTheirTimeAndEndsOnTheScreenshot) {
     TempFolder folder;
     const std::string path = folder.file("run.webp");
-    const RecordedRun run = recordRun(path, {host::RecordFormat::Webp, 1, true}, "200:STOP");
+    const RecordedRun run = recordRun(path, {host::RecordFormat::Webp, 1, false}, "200:STOP");
     const DecodedWebp webp = decodeWebp(path);
     EXPECT_EQ(webp.frames, 200);
     EXPECT_NEAR(webp.endMs * 1e6, static_cast<double>(run.framesNs), 0.5e6);
@@ -611,7 +618,7 @@ TEST(RecordRun, RepeatedRunsGoOnInOneRecordingThatEndsOnTheLastRunsPicture) {
     const std::string path = folder.file("repeat.webp");
     host::Recorder recorder;
     std::string error;
-    ASSERT_TRUE(recorder.open(path, {host::RecordFormat::Webp, 1, true}, 0, error));
+    ASSERT_TRUE(recorder.open(path, {host::RecordFormat::Webp, 1, false}, 0, error));
     const RecordedRun first = recordInto(recorder, "30:STOP");
     const RecordedRun second = recordInto(recorder, "20:STOP", first.endNs);
     const DecodedWebp webp = decodeWebp(path);
@@ -634,6 +641,64 @@ TEST(RecordRun, GifAtTwiceTheSizeStretchesRowsForFourThree) {
                 static_cast<std::size_t>((2 * y + 1) * 400 / 1920 * 640 + (2 * x + 1) * 640 / 2560);
             ASSERT_EQ(gif.last[static_cast<std::size_t>(y * 1280 + x)], run.lastPicture[source]) << x << "," << y;
         }
+    }
+}
+
+// The smallest rectangle around the pixels that are not black, in the
+// middle of the picture (away from the text cursor).
+struct Bounds {
+    int width = 0, height = 0;
+};
+Bounds litBounds(const std::vector<std::uint32_t>& argb, int width) {
+    int left = width, right = -1, top = INT32_MAX, bottom = -1;
+    const int height = static_cast<int>(argb.size()) / width;
+    for (std::size_t i = 0; i < argb.size(); ++i) {
+        if ((argb[i] & 0xFFFFFFu) == 0) continue;
+        const int x = static_cast<int>(i % static_cast<std::size_t>(width));
+        const int y = static_cast<int>(i / static_cast<std::size_t>(width));
+        if (x < width / 4 || x > width * 3 / 4 || y < height / 4 || y > height * 3 / 4) continue;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    return right < 0 ? Bounds{} : Bounds{right - left + 1, bottom - top + 1};
+}
+
+TEST(RecordRun, GifAndWebpShowTheMonitorsShapeByDefault) {
+    // A circle of the largest radius the program draws: round in the
+    // machine's pixels, so 1.2 times as tall as wide on the 4:3 monitor, as
+    // the window shows it.
+    machine::Machine m;
+    m.textScreen.setGraphicsDisplayed(true);
+    m.graphics.circle(320, 200, 5, 7);
+    std::vector<std::uint32_t> shot(FRAME_PIXELS);
+    host::composePicture(m, shot);
+    const Bounds own = litBounds(shot, 640);
+    ASSERT_EQ(own.width, own.height);
+    for (host::RecordFormat format : {host::RecordFormat::Gif, host::RecordFormat::Webp}) {
+        TempFolder folder;
+        const std::string path = folder.file(format == host::RecordFormat::Gif ? "c.gif" : "c.webp");
+        host::Recorder recorder;
+        std::string error;
+        host::RecordSettings settings;
+        settings.format = format;
+        settings.scale = host::defaultRecordScale(format);
+        ASSERT_TRUE(recorder.open(path, settings, 0, error)) << error;
+        recorder.frameStarting(m, 0);
+        recorder.frameStarting(m, 20'000'000);
+        ASSERT_TRUE(recorder.finish(m, 40'000'000, error)) << error;
+        std::vector<std::uint32_t> last;
+        int width = 0;
+        if (format == host::RecordFormat::Gif) {
+            const DecodedGif gif = decodeGif(path);
+            EXPECT_EQ(gif.height, 480);
+            last = gif.last, width = gif.width;
+        } else {
+            const DecodedWebp webp = decodeWebp(path);
+            last = webp.last, width = 640;
+        }
+        const Bounds shown = litBounds(last, width);
+        EXPECT_EQ(shown.width, own.width) << path;
+        EXPECT_NEAR(shown.height, own.height * 1.2, 1) << path << ": " << shown.width << " x " << shown.height;
     }
 }
 
