@@ -78,6 +78,31 @@ grep -qx 'Exec=crawlers' "$root/applications/crawlers.desktop" || fail "the desk
 appstreamcli validate --no-net "$root/metainfo/org.example.crawlers.metainfo.xml" >"$work/as.txt" 2>&1 ||
   { cat "$work/as.txt" >&2; fail "appstreamcli validate"; }
 
+# The copyright file says what the shipped binary is, and the metadata
+# agrees with it: a program that maps x264 (through libavcodec) makes the
+# package GPL-2+ as a whole; the metadata file's own licence is the one the
+# copyright file gives it.
+gpl=no
+while read -r elf; do
+  ldd "$elf" 2>/dev/null | grep -q 'libx264' && gpl=yes
+done < <(find "$work/root" -type f \( -name crawlers -o -name '*.so' \))
+python3 - "$root/doc/crawlers/copyright" "$root/metainfo/org.example.crawlers.metainfo.xml" "$gpl" <<'PY' ||
+import re, sys
+import xml.etree.ElementTree as ET
+copyright_text, meta, gpl = open(sys.argv[1]).read(), ET.parse(sys.argv[2]).getroot(), sys.argv[3] == "yes"
+paragraphs = [dict(re.findall(r"^([A-Za-z-]+):[ \t]*(.*)$", p, re.M)) for p in copyright_text.split("\n\n")]
+header, files = paragraphs[0], [p for p in paragraphs if "Files" in p]
+spdx = {"Expat": "MIT", "GPL-2+": "GPL-2.0-or-later", "FSFAP": "FSFAP"}
+whole = header.get("License", "")
+assert not gpl or whole == "GPL-2+", f"the binary links x264, yet the package's licence is '{whole}'"
+named = {spdx.get(p["License"], p["License"]) for p in files} | ({spdx.get(whole, whole)} if whole else set())
+project = set(re.split(r"\s+AND\s+", meta.findtext("project_license")))
+assert project == named - {"FSFAP"}, f"project_license {project} against the copyright file's {named}"
+covering = [p["License"] for p in files if "metainfo.xml" in p["Files"]]
+assert covering == [meta.findtext("metadata_license")], f"metadata licence against {covering}"
+PY
+  fail "the copyright file and the metadata disagree"
+
 # Each icon is its folder's size and shows crawlers, not a black square.
 for size in 64 128 256; do
   icon=$root/icons/hicolor/${size}x${size}/apps/crawlers.png
