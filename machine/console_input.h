@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "machine/function_keys.h"
-#include "machine/keyboard.h"
+#include "machine/keyboard_bios.h"
 
 namespace machine {
 

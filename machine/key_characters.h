@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "machine/keyboard.h"
+#include "machine/keyboard_bios.h"
 
 namespace machine {
 

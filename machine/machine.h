@@ -14,7 +14,7 @@
 #include "machine/graphics.h"
 #include "machine/host_port.h"
 #include "machine/interrupts.h"
-#include "machine/keyboard.h"
+#include "machine/keyboard_bios.h"
 #include "machine/text_screen.h"
 
 namespace machine {

@@ -1,6 +1,6 @@
 #include "runtime/key_decision.h"
 
-#include "machine/keyboard.h"
+#include "machine/keyboard_bios.h"
 #include "machine/scan_codes.h"
 
 namespace rt {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/keyboard.h"
+#include "machine/keyboard_bios.h"
 
 namespace host {
 

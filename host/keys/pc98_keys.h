@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/keyboard.h"
+#include "machine/keyboard_bios.h"
 #include "machine/scan_codes.h"
 
 namespace host {

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/keyboard.h"
+#include "machine/keyboard_bios.h"
 
 namespace machine {
 class Machine;

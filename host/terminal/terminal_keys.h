@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "machine/keyboard.h"
+#include "machine/keyboard_bios.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 
 #include <SDL.h>
 
-#include "machine/keyboard.h"
+#include "machine/keyboard_bios.h"
 
 namespace host {
 

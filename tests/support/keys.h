@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "machine/keyboard.h"
+#include "machine/keyboard_bios.h"
 #include "machine/scan_codes.h"
 
 namespace testing_support {

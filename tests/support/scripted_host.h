@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/keyboard.h"
+#include "machine/keyboard_bios.h"
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
 #include "support/keys.h"

@@ -1,4 +1,4 @@
-#include "machine/keyboard.h"
+#include "machine/keyboard_bios.h"
 
 namespace machine {
 
