@@ -3,11 +3,10 @@
 # the locale's text, a reader that goes away, exit codes.
 set -u
 bin=${1:?usage: headless_program.sh path/to/crawlers}
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+# shellcheck source=lib.bash
+. "$(dirname "$0")/lib.bash"
+dir=$(e2e_scratch)
 export LC_ALL=C.UTF-8
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 run() { "$bin" --display=headless --clock=12:34:56.50 "$@" </dev/null; }
 
@@ -136,21 +135,13 @@ done
 # midnight, where the time limit cannot fire, with a key a day of emulated
 # time away, the run goes on for half a minute; it is signalled once its
 # trace has begun to land.
-waitFor() {
-  local i
-  for ((i = 0; i < 400; i++)); do
-    "$@" && return 0
-    sleep 0.02
-  done
-  return 1
-}
 traceLanding() { find "$dir" -maxdepth 1 -name '.sig.csv.part-*' -size +0 | grep -q .; }
 for signal in INT:130 TERM:143 HUP:129 QUIT:131; do
   name=${signal%:*} status=${signal#*:}
   rm -f "$dir/sig.csv"
   "$bin" --display=headless --clock=23:58:00 --keys=@86400:a --trace="$dir/sig.csv" </dev/null >/dev/null 2>"$dir/err" &
   pid=$!
-  waitFor traceLanding || fail "SIG$name: no trace from the run"
+  wait_for 10 traceLanding || fail "SIG$name: no trace from the run"
   kill -"$name" "$pid"
   wait "$pid"; rc=$?
   [ "$rc" -eq "$status" ] || fail "SIG$name: exit code $rc, not $status; $(cat "$dir/err")"
@@ -241,5 +232,4 @@ exec 7>&-
 printf '' | timeout 20 "$bin" --display=headless --trace="$dir/pipe.csv" >/dev/null; rc=$?
 [ "$rc" -eq 0 ] || fail "the end of piped input: exit code $rc"
 
-[ "$failures" -eq 0 ] && echo "headless program: all checks passed"
-exit $((failures > 0))
+finish_checks "headless program: all checks passed"

@@ -4,11 +4,10 @@
 # buffer full of them), and key scripts that are refused.
 set -u
 bin=${1:?usage: keyboard_keys.sh path/to/crawlers}
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+# shellcheck source=lib.bash
+. "$(dirname "$0")/lib.bash"
+dir=$(e2e_scratch)
 export LC_ALL=C.UTF-8
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 run() { "$bin" --display=headless --clock=12:00 "$@" </dev/null; }
 lastFrame() { grep -Ev '^(#|place,|colour,)' "$1" | tail -n 1 | cut -d, -f1; }
@@ -49,5 +48,4 @@ for spec in "x:a" "1:" "1:a," "@1.5.2:a" "1:CTRL+" "1:F11" "0:a"; do
   [ -s "$dir/out" ] && fail "'$spec' wrote to standard output"
 done
 
-[ "$failures" -eq 0 ] && echo "keyboard keys: all checks passed"
-exit $((failures > 0))
+finish_checks "keyboard keys: all checks passed"

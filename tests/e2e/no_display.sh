@@ -6,17 +6,12 @@
 # shown. (timeout only keeps a run that shows nothing from hanging the test.)
 set -u
 bin=${1:?usage: no_display.sh path/to/crawlers}
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# shellcheck source=lib.bash
+. "$(dirname "$0")/lib.bash"
+dir=$(e2e_scratch)
 
 # A display number no server listens on.
-number=""
-for n in $(seq 200 299); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then number=$n; break; fi
-done
-[ -n "$number" ] || { echo "skipped: no free display number"; exit 77; }
+number=$(unused_display) || skip_test "no free display number"
 
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER XDG_RUNTIME_DIR
 while IFS='|' read -r environment args; do
@@ -38,5 +33,4 @@ CASES
 timeout 20 env DISPLAY=":$number" SDL_VIDEODRIVER=offscreen "$bin" --display=window --keys=3:STOP 8 </dev/null; rc=$?
 [ "$rc" -eq 0 ] || fail "SDL_VIDEODRIVER=offscreen: exit code $rc, not 0"
 
-[ "$failures" -eq 0 ] && echo "no display: all checks passed"
-exit $((failures > 0))
+finish_checks "no display: all checks passed"

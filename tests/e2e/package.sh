@@ -6,24 +6,21 @@
 set -u
 bin=${1:?usage: package.sh path/to/crawlers}
 build=$(cd "$(dirname "$bin")" && pwd)
-for tool in cpack dpkg-deb lintian desktop-file-validate appstreamcli identify python3; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-[ -f "$build/CPackConfig.cmake" ] || { echo "skipped: no CPack configuration in $build"; exit 77; }
+# shellcheck source=lib.bash
+. "$(dirname "$0")/lib.bash"
+need_tools cpack dpkg-deb lintian desktop-file-validate appstreamcli identify python3
+[ -f "$build/CPackConfig.cmake" ] || skip_test "no CPack configuration in $build"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+work=$(e2e_scratch)
 
 # A package of its own in a scratch folder, so a `make package` beside it is
 # not disturbed.
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
+  { cat "$work/cpack.log"; fail_now "cpack"; }
 version=$("$bin" --version | awk '{print $2}')
 deb=$(ls "$work"/out/*.deb 2>/dev/null | head -n 1)
 [ "$(basename "$deb")" = "crawlers_${version}_$(dpkg --print-architecture).deb" ] ||
-  { echo "FAIL: package file '$deb'"; exit 1; }
+  fail_now "package file '$deb'"
 
 # Exactly these files, no more.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort >"$work/files"
@@ -129,5 +126,4 @@ while read -r arg; do
     fail "the program refuses '$arg': $(cat "$work/err")"
 done <"$work/args"
 
-[ "$failures" -eq 0 ] && echo ok
-exit $((failures > 0))
+finish_checks ok

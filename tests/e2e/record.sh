@@ -5,18 +5,15 @@
 # killed run).
 set -u
 bin=${1:?usage: record.sh path/to/crawlers}
-for tool in ffprobe ffmpeg identify convert compare webpmux; do
-  command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
-done
-dir=$(mktemp -d)
+# shellcheck source=lib.bash
+. "$(dirname "$0")/lib.bash"
+need_tools ffprobe ffmpeg identify convert compare webpmux
+dir=$(e2e_scratch)
 pid=
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
+e2e_kill_at_exit pid
 export LC_ALL=C.UTF-8
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 run() { "$bin" --display=headless --clock=12:34:56.50 "$@" </dev/null >/dev/null; }
-near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !(a - b <= d && b - a <= d) }'; }
 # Pixels that differ between two pictures (0 when they are the same).
 differing() { compare -metric AE "$1" "$2" null: 2>&1; }
 
@@ -138,15 +135,12 @@ grep -q "cannot write $dir/none/run.gif" <<<"$err" || fail "missing folder: mess
 mkdir "$dir/killed"
 "$bin" --display=headless --record="$dir/killed/run.webm" </dev/null >/dev/null 2>&1 &
 pid=$!
-for _ in $(seq 500); do
-  ls -A "$dir/killed" | grep -q '\.part-' && break
-  sleep 0.01
-done
+partLanded() { ls -A "$dir/killed" | grep -q '\.part-'; }
+wait_for 5 partLanded
 kill -9 "$pid"
 wait "$pid" 2>/dev/null
 pid=
 [ -e "$dir/killed/run.webm" ] && fail "killed run: run.webm exists"
 ls -A "$dir/killed" | grep -q '^\.run\.webm\.part-' || fail "killed run: no temporary file seen: $(ls -A "$dir/killed")"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "all record checks passed"
+finish_checks "all record checks passed"

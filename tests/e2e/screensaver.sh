@@ -8,22 +8,13 @@
 set -u
 bin=${1:?usage: screensaver.sh path/to/crawlers}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-xvfb_pid=""
+# shellcheck source=lib.bash
+. "$here/lib.bash"
+work=$(e2e_scratch)
 program_pid=""
 window_pid=""
 daemon_pid=""
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-  [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null
-  [ -n "$daemon_pid" ] && kill "$daemon_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work" ${xss:+"$xss"}
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+e2e_kill_at_exit program_pid window_pid daemon_pid
 
 # ---- Headless --repeat -------------------------------------------------
 headless() { "$bin" --display=headless "$@" </dev/null; }
@@ -79,11 +70,12 @@ XSCREENSAVER_WINDOW=0x1234 headless --keys=1:a >/dev/null || fail "XSCREENSAVER_
 
 # ---- Under Xvfb ----------------------------------------------------------
 for tool in Xvfb xwd convert xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "skipped the window part: $tool is not installed"; [ "$failures" -eq 0 ] && exit 77; exit 1; }
+  command -v "$tool" >/dev/null && continue
+  skip_part "the window part: $tool is not installed"
+  [ "$failures" -eq 0 ] && exit 77
+  exit 1
 done
-# shellcheck source=../support/xvfb.sh
-. "$here/../support/xvfb.sh"
-start_xvfb 800x600x24
+e2e_start_xvfb 800x600x24
 unset XSCREENSAVER_WINDOW
 
 # A grey window of $1 x $2 as xscreensaver makes one; sets window, window_pid.
@@ -91,9 +83,8 @@ make_window() {
   : >"$work/id"
   python3 "$here/../support/x_window.py" "$1" "$2" >"$work/id" &
   window_pid=$!
-  window=""
-  for _ in $(seq 100); do window=$(cat "$work/id"); [ -n "$window" ] && break; sleep 0.05; done
-  [ -n "$window" ] || { echo "FAIL: no window to draw in"; exit 1; }
+  windowMade() { window=$(cat "$work/id"); [ -n "$window" ]; }
+  wait_for 5 windowMade || fail_now "no window to draw in"
 }
 
 # Starts the program in the background: an environment setting, then arguments.
@@ -109,19 +100,16 @@ colours() {
     convert xwd:- ${2:+-crop "$2"} -unique-colors txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | sort -u
 }
 
-# Waits until the command succeeds (about 5 seconds at most).
-wait_until() {
-  for _ in $(seq 100); do "$@" && return 0; sleep 0.05; done
-  return 1
-}
+# Waits until the command succeeds: a look at the window takes a while.
+wait_until() { wait_for 15 "$@"; }
 shows_crawlers() { [ "$(colours "$1" | grep -cv '#000000')" -ge 3 ]; }
 only_black() { [ "$(colours "$1" "$2")" = '#000000' ]; }
 program_gone() { ! kill -0 "$program_pid" 2>/dev/null; }
 
-# Waits (at most a second) for the program to end; checks its exit code.
+# Waits (at most two seconds) for the program to end; checks its exit code.
 finish() {
   local expected=$1 what=$2 status
-  for _ in $(seq 20); do program_gone && break; sleep 0.05; done
+  wait_for 2 program_gone
   program_gone || { fail "$what: still running"; kill -KILL "$program_pid"; }
   wait "$program_pid"
   status=$?
@@ -186,7 +174,7 @@ grep -q "cannot draw in window 0x7777" "$work/err" || fail "a missing window: $(
 #    the window it makes; unblanking ends the program. xscreensaver refuses
 #    to run as root, so as root it runs as nobody, on a copy nobody can read.
 if command -v xscreensaver >/dev/null && command -v xscreensaver-command >/dev/null; then
-  xss=$(mktemp -d)
+  xss=$(e2e_scratch)
   chmod 755 "$xss"
   cp "$bin" "$xss/crawlers"
   mkdir "$xss/home"
@@ -199,19 +187,19 @@ if command -v xscreensaver >/dev/null && command -v xscreensaver-command >/dev/n
   fi
   xss_run() { "${as_user[@]}" env HOME="$xss/home" "$@"; }
   xss_run xscreensaver -no-splash >"$xss/log" 2>&1 &
+  # shellcheck disable=SC2034 # killed at exit, through e2e_kill_at_exit
   daemon_pid=$!
   answers() { xss_run xscreensaver-command -time >/dev/null 2>&1; }
   # The daemon and its programs are slow to start on a loaded machine: these
   # waits allow half a minute, and the blanking is asked again while it has
   # not happened (a request that came too early is dropped).
-  wait_long() { for _ in $(seq 600); do "$@" && return 0; sleep 0.05; done; return 1; }
+  wait_long() { wait_for 30 "$@"; }
   wait_long answers || fail "xscreensaver did not start: $(cat "$xss/log")"
   hack_running() { pgrep -f "^$xss/crawlers --root" >/dev/null; }
   blanked() {
     hack_running && return 0
     xss_run xscreensaver-command -activate >/dev/null 2>&1
-    for _ in $(seq 20); do hack_running && return 0; sleep 0.05; done
-    return 1
+    wait_for 1 hack_running
   }
   wait_long blanked || fail "xscreensaver did not start the program: $(tail -5 "$xss/log")"
   wait_long shows_crawlers root || fail "no crawlers in xscreensaver's window"
@@ -220,8 +208,7 @@ if command -v xscreensaver >/dev/null && command -v xscreensaver-command >/dev/n
   wait_long hack_gone || fail "unblanking did not end the program"
   grep -Ei 'crawlers.*(crashed|exited with|signal)' "$xss/log" && fail "xscreensaver saw the program fail"
 else
-  echo "skipped the xscreensaver part: xscreensaver is not installed"
+  skip_part "the xscreensaver part: xscreensaver is not installed"
 fi
 
-[ "$failures" -eq 0 ] && echo ok
-exit $((failures > 0))
+finish_checks ok

@@ -6,15 +6,10 @@
 # an error.
 set -u
 crawlers=$(realpath "$1")
-for tool in xdotool xwd convert; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
 # shellcheck source=emulator.bash
 source "$(dirname "$0")/emulator.bash"
+need_tools xdotool xwd convert
 emu_start_xvfb
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Pixels of the window brighter than dark grey: the crawlers' outlines.
 litPixels() {
@@ -30,7 +25,7 @@ protocolErrors() { grep -E 'PARSE ERROR|Pending mode|Unknown|error' "$emu_work/e
 # make large frames that take kitty several reads: where the old image went
 # before the new one was whole, about one shot in four caught none.)
 emu_start kitty 80x24 "$crawlers" --display=terminal --clock=12:00:00.00 727
-emu_wait_for pictureFull || fail "no picture in kitty"
+wait_for 30 pictureFull || fail "no picture in kitty"
 blank=0
 for _ in $(seq 20); do
     pictureShown || blank=$((blank + 1))
@@ -38,7 +33,7 @@ done
 [ "$blank" -eq 0 ] || fail "the picture was missing in $blank of 20 screenshots"
 # A new size: the picture is laid out again and keeps showing.
 xdotool windowsize "$emu_window" 500 300
-emu_wait_for pictureShown || fail "no picture after a resize"
+wait_for 30 pictureShown || fail "no picture after a resize"
 emu_key x
 emu_stop || fail "a key did not end the run in kitty"
 [ "$(cat "$emu_work/status" 2>/dev/null)" = 0 ] || fail "a key end did not exit 0: $(cat "$emu_work/status" 2>/dev/null)"
@@ -49,9 +44,9 @@ protocolErrors && fail "kitty reported errors after a key end"
 # again at once), and a later key end leaves kitty nothing to complain of.
 : >"$emu_work/emulator.log"
 emu_start kitty 80x24 "$crawlers" --display=terminal --terminal-graphics=kitty 727
-emu_wait_for pictureShown || fail "no picture before SIGTSTP"
+wait_for 30 pictureShown || fail "no picture before SIGTSTP"
 pid=$(emu_program_pid) && kill -TSTP "$pid"
-emu_wait_for pictureShown || fail "no picture after SIGTSTP"
+wait_for 30 pictureShown || fail "no picture after SIGTSTP"
 emu_key x
 emu_stop || fail "a key did not end the run after SIGTSTP"
 protocolErrors && fail "kitty reported errors after SIGTSTP"
@@ -59,11 +54,11 @@ protocolErrors && fail "kitty reported errors after SIGTSTP"
 # 3. SIGTERM in the middle of the animation ends it as cleanly.
 : >"$emu_work/emulator.log"
 emu_start kitty 80x24 "$crawlers" --display=terminal --terminal-graphics=kitty 8
-emu_wait_for pictureShown || fail "no picture before SIGTERM"
+wait_for 30 pictureShown || fail "no picture before SIGTERM"
 pid=$(emu_program_pid) && kill -TERM "$pid"
 emu_stop || fail "SIGTERM did not end the run in kitty"
 [ "$(cat "$emu_work/status" 2>/dev/null)" = 143 ] || fail "SIGTERM did not exit 143: $(cat "$emu_work/status" 2>/dev/null)"
 protocolErrors && fail "kitty reported errors after SIGTERM"
 
-[ "$failures" -eq 0 ] || { echo "--- kitty's log:"; cat "$emu_work/emulator.log"; exit 1; }
-echo "kitty: all checks passed"
+[ "$failures" -eq 0 ] || { echo "--- kitty's log:"; cat "$emu_work/emulator.log"; }
+finish_checks "kitty: all checks passed"

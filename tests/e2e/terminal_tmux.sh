@@ -5,26 +5,14 @@
 # way out gives the terminal back as it was (modes, cursor, normal screen).
 set -u
 crawlers=$(realpath "$1")
-command -v tmux >/dev/null || { echo "tmux not installed"; exit 77; }
+# shellcheck source=lib.bash
+. "$(dirname "$0")/lib.bash"
+need_tools tmux
 
 socket="crawlers-e2e-$$"
-work=$(mktemp -d)
+work=$(e2e_scratch)
 tmx() { tmux -u -L "$socket" "$@"; }
-cleanup() { tmx kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# Polls until the command succeeds, at most about ten seconds.
-waitFor() {
-    local i
-    for ((i = 0; i < 200; i++)); do
-        if "$@"; then return 0; fi
-        sleep 0.05
-    done
-    return 1
-}
+e2e_at_exit tmux -L "$socket" kill-server
 pane() { tmx capture-pane -p -t e2e; }
 # Braille patterns U+2801..U+28FF: E2 A0..A3 in UTF-8, matched as bytes.
 hasBraille() { pane | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
@@ -48,38 +36,38 @@ start() {
 }
 finished() { [ -s "$work/after" ]; }
 
-tmx new-session -d -s e2e -x 100 -y 30 "env -u TMUX PS1='$ ' bash --norc --noprofile" || { echo "tmux cannot start"; exit 77; }
-waitFor paneHas '$' || { echo "the shell in tmux did not start"; exit 77; }
+tmx new-session -d -s e2e -x 100 -y 30 "env -u TMUX PS1='$ ' bash --norc --noprofile" || fail_now "tmux cannot start"
+wait_for 10 paneHas '$' || fail_now "the shell in tmux did not start"
 
 # 1. The picture, then any key ends the run.
 start 20
-waitFor hasBraille || fail "no braille picture while running"
+wait_for 10 hasBraille || fail "no braille picture while running"
 inAlternateScreen || fail "not in the alternate screen with the cursor hidden while running: $(screenState)"
 # A size change re-lays the picture out and does not end the run.
 tmx resize-window -t e2e -x 60 -y 20
-waitFor hasBraille || fail "no picture after the size change"
+wait_for 10 hasBraille || fail "no picture after the size change"
 programPid >/dev/null || fail "the size change ended the run"
 tmx resize-window -t e2e -x 100 -y 30
 tmx send-keys -t e2e x
-waitFor finished || fail "a key did not end the run"
+wait_for 10 finished || fail "a key did not end the run"
 paneHas "EXIT=0" || fail "a key end did not exit 0: $(pane | grep EXIT=)"
 checkRestored "key end"
 
 # 2. SIGTERM in the middle of a run.
 start 40
-waitFor hasBraille || fail "no picture before SIGTERM"
+wait_for 10 hasBraille || fail "no picture before SIGTERM"
 pid=$(programPid) || fail "no crawlers process to signal"
 [ -n "${pid:-}" ] && kill -TERM "$pid"
-waitFor finished || fail "SIGTERM did not end the run"
+wait_for 10 finished || fail "SIGTERM did not end the run"
 paneHas "EXIT=143" || fail "SIGTERM did not exit 143: $(pane | grep EXIT=)"
 checkRestored "SIGTERM"
 
 # 3. SIGINT, SIGHUP and SIGQUIT end the same way, with their own status.
 for signal in INT:130 HUP:129 QUIT:131; do
     start 10
-    waitFor hasBraille || fail "no picture before SIG${signal%:*}"
+    wait_for 10 hasBraille || fail "no picture before SIG${signal%:*}"
     pid=$(programPid) && kill -"${signal%:*}" "$pid"
-    waitFor finished || fail "SIG${signal%:*} did not end the run"
+    wait_for 10 finished || fail "SIG${signal%:*} did not end the run"
     paneHas "EXIT=${signal#*:}" || fail "SIG${signal%:*} did not exit ${signal#*:}: $(pane | grep EXIT=)"
     checkRestored "SIG${signal%:*}"
 done
@@ -87,17 +75,17 @@ done
 # SIGTERM at the slowest pace, where the program waits a second between two
 # looks at the host.
 start --speed=0.001 10
-waitFor inAlternateScreen || fail "no full screen at the slowest pace"
+wait_for 10 inAlternateScreen || fail "no full screen at the slowest pace"
 pid=$(programPid) && kill -TERM "$pid"
-waitFor finished || fail "SIGTERM did not end a slow run"
+wait_for 10 finished || fail "SIGTERM did not end a slow run"
 paneHas "EXIT=143" || fail "SIGTERM at the slowest pace did not exit 143: $(pane | grep EXIT=)"
 checkRestored "SIGTERM at the slowest pace"
 
 # 4. A run-time error: the report and its prompt in the picture, a key, and
 # the report stays on the normal screen afterwards.
 start 728
-waitFor paneHas "(ERR=9)" || fail "no error report in the picture"
-waitFor paneHas "何かキーを押してください" || fail "no prompt in the picture"
+wait_for 10 paneHas "(ERR=9)" || fail "no error report in the picture"
+wait_for 10 paneHas "何かキーを押してください" || fail "no prompt in the picture"
 [ "$(screenState)" = "1 1" ] || fail "the report is not shown over the picture with the cursor after the prompt: $(screenState)"
 cursorAfterPrompt() {
     local x y
@@ -111,7 +99,7 @@ cursorAfterPrompt() {
 }
 cursorAfterPrompt || fail "the cursor is not after the prompt"
 tmx send-keys -t e2e q
-waitFor finished || fail "the prompt did not take a key"
+wait_for 10 finished || fail "the prompt did not take a key"
 paneHas "(ERR=9)" || fail "the error report did not stay visible"
 paneHas "module=KELWIN_5" || fail "the report's location line did not stay visible"
 paneHas "EXIT=0" || fail "an error report did not exit 0: $(pane | grep EXIT=)"
@@ -121,15 +109,13 @@ checkRestored "error report"
 # names one no server listens on: the default display falls back to the
 # terminal, without SDL's complaint about XDG_RUNTIME_DIR.
 display="--speed=normal"
-for n in $(seq 200 299); do
-    [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ] && break
-done
+n=$(unused_display) || fail_now "no free display number"
 for setting in "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER" "export DISPLAY=:$n"; do
     tmx send-keys -t e2e "$setting" Enter
     start 10
-    waitFor hasBraille || fail "$setting: no terminal picture when no window can be opened"
+    wait_for 10 hasBraille || fail "$setting: no terminal picture when no window can be opened"
     tmx send-keys -t e2e x
-    waitFor finished || fail "$setting: the fallback run did not end on a key"
+    wait_for 10 finished || fail "$setting: the fallback run did not end on a key"
     paneHas "EXIT=0" || fail "$setting: the fallback run did not exit 0: $(pane | grep EXIT=)"
     paneHas "XDG_RUNTIME_DIR" && fail "$setting: SDL's complaint about XDG_RUNTIME_DIR shown"
     checkRestored "fallback ($setting)"
@@ -141,39 +127,39 @@ tmx send-keys -t e2e "unset DISPLAY" Enter
 # is forced.
 rm -f "$work/before" "$work/after"
 tmx send-keys -t e2e "clear; stty -g > $work/before; TERM=dumb $crawlers --display=terminal 10; echo EXIT=\$?; stty -g > $work/after" Enter
-waitFor finished || fail "TERM=dumb did not end"
+wait_for 10 finished || fail "TERM=dumb did not end"
 paneHas "EXIT=255" || fail "TERM=dumb did not exit 255: $(pane | grep EXIT=)"
 paneHas "cannot show pictures" || fail "TERM=dumb: no message"
 checkRestored "TERM=dumb"
 tmx send-keys -t e2e "clear; TERM=dumb LANG=C.UTF-8 $crawlers --display=terminal --terminal-graphics=text 10" Enter
-waitFor hasBraille || fail "TERM=dumb with --terminal-graphics=text shows no picture"
+wait_for 10 hasBraille || fail "TERM=dumb with --terminal-graphics=text shows no picture"
 tmx send-keys -t e2e x
-waitFor programGone || fail "TERM=dumb with a forced picture did not end on a key"
+wait_for 10 programGone || fail "TERM=dumb with a forced picture did not end on a key"
 
 # 6. Stopped by SIGTSTP the shell gets its screen back; fg takes it over again.
 tmx send-keys -t e2e "clear; LANG=C.UTF-8 $crawlers --display=terminal 10" Enter
-waitFor hasBraille || fail "no picture before SIGTSTP"
+wait_for 10 hasBraille || fail "no picture before SIGTSTP"
 pid=$(programPid) && kill -TSTP "$pid"
 normalScreen() { [ "$(screenState)" = "0 1" ]; }
-waitFor normalScreen || fail "a stopped run keeps the screen: $(screenState)"
-waitFor paneHas "Stopped" || fail "the shell did not see the run stop"
+wait_for 10 normalScreen || fail "a stopped run keeps the screen: $(screenState)"
+wait_for 10 paneHas "Stopped" || fail "the shell did not see the run stop"
 tmx send-keys -t e2e "clear; fg" Enter
-waitFor inAlternateScreen || fail "fg did not take the screen over again"
-waitFor hasBraille || fail "no picture after fg"
+wait_for 10 inAlternateScreen || fail "fg did not take the screen over again"
+wait_for 10 hasBraille || fail "no picture after fg"
 tmx send-keys -t e2e x
-waitFor normalScreen || fail "the continued run did not end on a key"
-waitFor programGone || fail "the continued run is still there"
+wait_for 10 normalScreen || fail "the continued run did not end on a key"
+wait_for 10 programGone || fail "the continued run is still there"
 
 # 7. Standard output redirected: the picture still goes to the terminal; a
 # report goes to the file, with no prompt (the console is not interactive).
 display=--display=terminal
 start 10 ">" "$work/out"
-waitFor hasBraille || fail "no picture with standard output redirected"
+wait_for 10 hasBraille || fail "no picture with standard output redirected"
 tmx send-keys -t e2e x
-waitFor finished || fail "the redirected run did not end on a key"
+wait_for 10 finished || fail "the redirected run did not end on a key"
 checkRestored "redirected output"
 start 728 ">" "$work/out"
-waitFor finished || fail "the redirected error run did not end"
+wait_for 10 finished || fail "the redirected error run did not end"
 grep -q "(ERR=9)" "$work/out" || fail "the report did not go to the redirected output"
 paneHas "EXIT=0" || fail "the redirected error run did not exit 0: $(pane | grep EXIT=)"
 checkRestored "redirected error report"
@@ -183,9 +169,9 @@ checkRestored "redirected error report"
 display=--display=terminal
 for key in Escape F12 NPage C-c; do
     start 10
-    waitFor hasBraille || fail "no picture before $key"
+    wait_for 10 hasBraille || fail "no picture before $key"
     tmx send-keys -t e2e "$key"
-    waitFor finished || fail "$key did not end the run"
+    wait_for 10 finished || fail "$key did not end the run"
     paneHas "EXIT=0" || fail "$key did not exit 0: $(pane | grep EXIT=)"
     checkRestored "$key"
 done
@@ -195,9 +181,9 @@ done
 display=--display=terminal
 for character in あ é; do
     start 10
-    waitFor hasBraille || fail "no picture before $character"
+    wait_for 10 hasBraille || fail "no picture before $character"
     tmx send-keys -t e2e -l "$character"
-    waitFor finished || fail "$character did not end the run"
+    wait_for 10 finished || fail "$character did not end the run"
     paneHas "EXIT=0" || fail "$character did not exit 0: $(pane | grep EXIT=)"
     checkRestored "$character"
 done
@@ -208,21 +194,20 @@ mkfifo "$work/in"
 exec 7<>"$work/in"
 display=--display=terminal
 start 10 "<" "$work/in"
-waitFor hasBraille || fail "no picture with an open empty pipe on standard input"
+wait_for 10 hasBraille || fail "no picture with an open empty pipe on standard input"
 tmx send-keys -t e2e F12
-waitFor finished || fail "STOP did not end a run whose standard input is an open empty pipe"
+wait_for 10 finished || fail "STOP did not end a run whose standard input is an open empty pipe"
 paneHas "EXIT=0" || fail "the piped run did not exit 0: $(pane | grep EXIT=)"
 checkRestored "open empty pipe"
 start 10 "<" "$work/in"
-waitFor hasBraille || fail "no picture before a byte came through the pipe"
+wait_for 10 hasBraille || fail "no picture before a byte came through the pipe"
 printf 'x' >&7
-waitFor finished || fail "a byte through the pipe did not end the run"
+wait_for 10 finished || fail "a byte through the pipe did not end the run"
 checkRestored "byte through the pipe"
 exec 7>&-
 
 if [ "$failures" -ne 0 ]; then
     echo "--- last pane:"
     pane
-    exit 1
 fi
-echo "terminal in tmux: all checks passed"
+finish_checks "terminal in tmux: all checks passed"

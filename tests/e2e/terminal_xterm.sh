@@ -6,15 +6,10 @@
 # the new size, and a key ends the run.
 set -u
 crawlers=$(realpath "$1")
-for tool in xdotool xwd convert; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
 # shellcheck source=emulator.bash
 source "$(dirname "$0")/emulator.bash"
+need_tools xdotool xwd convert
 emu_start_xvfb
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # xterm's window: one pixel of border and two of padding around the text.
 EDGE=3
@@ -69,20 +64,19 @@ onlyMachineColours() {
 
 emu_start xterm 80x24 "$crawlers" --display=terminal --clock=12:00:00.00 727
 fits43() { fits 4 3; }
-emu_wait_for fits43 || fail "the 4:3 picture does not fit 80 x 24: $lastFit"
+wait_for 30 fits43 || fail "the 4:3 picture does not fit 80 x 24: $lastFit"
 onlyMachineColours || fail "colours other than the machine's: the picture was not scaled nearest neighbour"
 xdotool windowsize "$emu_window" $((2 * EDGE + 120 * cellWidth)) $((2 * EDGE + 32 * cellHeight))
 resized() { fits43 && [ "$columns" -eq 120 ]; }
-emu_wait_for resized || fail "the picture does not follow the resize to 120 x 32: $lastFit"
+wait_for 30 resized || fail "the picture does not follow the resize to 120 x 32: $lastFit"
 emu_key x
 emu_stop || fail "a key did not end the run in xterm"
 [ "$(cat "$emu_work/status" 2>/dev/null)" = 0 ] || fail "a key end did not exit 0: $(cat "$emu_work/status" 2>/dev/null)"
 
 emu_start xterm 80x24 "$crawlers" --display=terminal --terminal-graphics=sixel --aspect=square --clock=12:00:00.00 727
 fitsSquare() { fits 16 10; }
-emu_wait_for fitsSquare || fail "the square-pixel picture does not fit 80 x 24: $lastFit"
+wait_for 30 fitsSquare || fail "the square-pixel picture does not fit 80 x 24: $lastFit"
 emu_key x
 emu_stop || fail "a key did not end the square run"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "xterm: all checks passed"
+finish_checks "xterm: all checks passed"

@@ -3,14 +3,14 @@
 # library build them (make web-tests), run by node: the stand-ins in compat/
 # and every number the program computes, checked on that build too.
 set -u
+# shellcheck source=lib.bash
+. "$(dirname "$0")/lib.bash"
 web=${CRAWLERS_WEB_DIR:-}
-[ -n "$web" ] || { echo "skipped: no browser build for this build (sanitizers)"; exit 77; }
-command -v emcc >/dev/null || { echo "skipped: emscripten is not installed"; exit 77; }
-command -v node >/dev/null || { echo "skipped: node is not installed"; exit 77; }
-failures=0
+[ -n "$web" ] || skip_test "no browser build for this build (sanitizers)"
+need_tools emcc node
 for layer in machine runtime app; do
   test="$web/node/tests/crawlers_${layer}_tests.js"
-  [ -f "$test" ] || { echo "skipped: no $test (make web-tests)"; exit 77; }
-  node --no-experimental-fetch "$test" --gtest_brief=1 || { echo "FAIL: the $layer tests on the browser build"; failures=$((failures + 1)); }
+  [ -f "$test" ] || skip_test "no $test (make web-tests)"
+  node --no-experimental-fetch "$test" --gtest_brief=1 || fail "the $layer tests on the browser build"
 done
-[ "$failures" -eq 0 ]
+finish_checks "the browser build's layer tests passed"

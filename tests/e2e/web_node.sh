@@ -4,16 +4,14 @@
 # scripts, a pause, midnight, an error report and bad options.
 set -u
 bin=${1:?usage: web_node.sh path/to/crawlers}
+# shellcheck source=lib.bash
+. "$(dirname "$0")/lib.bash"
 web=${CRAWLERS_WEB_DIR:-}
-[ -n "$web" ] || { echo "skipped: no browser build for this build (sanitizers)"; exit 77; }
-command -v emcc >/dev/null || { echo "skipped: emscripten is not installed"; exit 77; }
-command -v node >/dev/null || { echo "skipped: node is not installed"; exit 77; }
-[ -f "$web/node/crawlers.js" ] || { echo "skipped: no browser build in $web (make web)"; exit 77; }
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+[ -n "$web" ] || skip_test "no browser build for this build (sanitizers)"
+need_tools emcc node
+[ -f "$web/node/crawlers.js" ] || skip_test "no browser build in $web (make web)"
+dir=$(e2e_scratch)
 export LC_ALL=C.UTF-8
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Node 20 without its fetch: the module loads its .wasm from the file.
 node_build() { node --no-experimental-fetch "$web/node/crawlers.js" "$@"; }
@@ -63,5 +61,4 @@ done
 node_build --display=window 8 </dev/null >/dev/null 2>"$dir/err"; rc=$?
 [ "$rc" -eq 2 ] && grep -q 'no window' "$dir/err" || fail "--display=window: exit $rc, $(cat "$dir/err")"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "the node build matched the native program"
+finish_checks "the node build matched the native program"

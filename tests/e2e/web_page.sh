@@ -4,13 +4,14 @@
 set -u
 bin=${1:?usage: web_page.sh path/to/crawlers}
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib.bash
+. "$here/e2e/lib.bash"
 web=${CRAWLERS_WEB_DIR:-}
-[ -n "$web" ] || { echo "skipped: no browser build for this build (sanitizers)"; exit 77; }
-command -v emcc >/dev/null || { echo "skipped: emscripten is not installed"; exit 77; }
-command -v node >/dev/null || { echo "skipped: node is not installed"; exit 77; }
-[ -x /usr/bin/chromium ] || { echo "skipped: chromium is not installed"; exit 77; }
+[ -n "$web" ] || skip_test "no browser build for this build (sanitizers)"
+need_tools emcc node
+[ -x /usr/bin/chromium ] || skip_test "chromium is not installed"
 [ -d "$here/web/node_modules/puppeteer-core" ] ||
-  { echo "skipped: puppeteer-core is not installed (scripts/install-deps runs npm ci in tests/web)"; exit 77; }
-[ -f "$web/index.html" ] && [ -f "$web/crawlers.wasm" ] || { echo "skipped: no page in $web (make web)"; exit 77; }
+  skip_test "puppeteer-core is not installed (scripts/install-deps runs npm ci in tests/web)"
+[ -f "$web/index.html" ] && [ -f "$web/crawlers.wasm" ] || skip_test "no page in $web (make web)"
 export LC_ALL=C.UTF-8
-exec node "$here/web/page_test.js" "$bin" "$web"
+node "$here/web/page_test.js" "$bin" "$web"

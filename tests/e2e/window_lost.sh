@@ -5,24 +5,12 @@
 # Xlib's message and status 1.
 set -u
 binary=$1
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d)
-xvfb_pid=""
+# shellcheck source=lib.bash
+. "$(dirname "$0")/lib.bash"
+need_tools Xvfb xdotool
+work=$(e2e_scratch)
 program_pid=""
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# shellcheck source=../support/xvfb.sh
-. "$(dirname "$0")/../support/xvfb.sh"
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+e2e_kill_at_exit program_pid
 
 # Runs the program until its window shows, does $1 to it, and checks the end.
 lose() {
@@ -35,10 +23,9 @@ lose() {
   case $how in
     destroy) xdotool windowclose "$window" ;;
     cut) xdotool windowkill "$window" ;;
-    server) kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null; xvfb_pid="" ;;
+    server) e2e_stop_xvfb ;;
   esac
-  for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$program_pid" 2>/dev/null && { fail "$how: the program did not end"; return; }
+  wait_for 5 process_gone "$program_pid" || { fail "$how: the program did not end"; return; }
   wait "$program_pid"; status=$?
   program_pid=""
   [ "$status" -eq 255 ] || fail "$how: exit code $status, not 255; $(head -c 300 "$work/err")"
@@ -48,10 +35,9 @@ lose() {
     fail "$how: the trace was not finished: $(tail -n 1 "$work/t.csv" 2>/dev/null | head -c 80)"
 }
 
-start_xvfb 1024x768x24
+e2e_start_xvfb 1024x768x24
 lose destroy "the window was destroyed from outside"
 lose cut "the display server went away"
 lose server "the display server went away"
 
-[ "$failures" -eq 0 ] && echo "window lost: all checks passed"
-exit $((failures > 0))
+finish_checks "window lost: all checks passed"

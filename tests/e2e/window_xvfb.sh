@@ -5,31 +5,18 @@
 # digital colours.
 set -u
 binary=$1
-for tool in Xvfb xdotool xwd convert; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+# shellcheck source=lib.bash
+. "$(dirname "$0")/lib.bash"
+need_tools Xvfb xdotool xwd convert
 # Until the program reports a bad count there is nothing to look at.
 if ! "$binary" --display=headless 728 </dev/null | grep -q 'ERR='; then
-  echo "skipped: the program does not run its animation yet"
-  exit 77
+  skip_test "the program does not run its animation yet"
 fi
 
-work=$(mktemp -d)
-xvfb_pid=""
+work=$(e2e_scratch)
 program_pid=""
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# shellcheck source=../support/xvfb.sh
-. "$(dirname "$0")/../support/xvfb.sh"
-start_xvfb 1600x1200x24
-
-fail() { echo "FAIL: $*"; exit 1; }
+e2e_kill_at_exit program_pid
+e2e_start_xvfb 1600x1200x24
 
 # Starts the program in the background, standard output to $out; sets
 # program_pid and window.
@@ -39,7 +26,7 @@ start() {
   "$binary" "$@" <"$input" >"$out" 2>"$work/err.txt" &
   program_pid=$!
   window=$(timeout 10 xdotool search --sync --pid "$program_pid" 2>/dev/null | head -n 1)
-  [ -n "$window" ] || fail "no window for: $*"
+  [ -n "$window" ] || fail_now "no window for: $*"
 }
 
 # The distinct colours of the window, one "#RRGGBB" a line.
@@ -48,16 +35,17 @@ colours() {
     grep -o '#[0-9A-F]\{6\}' | sort -u
 }
 
-# Waits until the window shows at least $1 colours other than black.
+# Waits until the window shows at least $1 colours other than black;
+# prints the colours last seen. A look at the window takes a while.
 wait_for_colours() {
-  local want=$1 seen=""
-  for _ in $(seq 100); do
+  local want=$1 seen="" status=0
+  enoughColours() {
     seen=$(colours | grep -v '#000000')
-    [ "$(printf '%s\n' "$seen" | grep -c .)" -ge "$want" ] && { printf '%s\n' "$seen"; return 0; }
-    sleep 0.1
-  done
+    [ "$(printf '%s\n' "$seen" | grep -c .)" -ge "$want" ]
+  }
+  wait_for 20 enoughColours || status=1
   printf '%s\n' "$seen"
-  return 1
+  return $status
 }
 
 # Types a key into the window (through XTEST, as a keyboard would: SDL does
@@ -70,11 +58,7 @@ press_key() {
 # Waits for the program to end; checks its exit code.
 finish() {
   local expected=$1 status=""
-  for _ in $(seq 100); do
-    if ! kill -0 "$program_pid" 2>/dev/null; then break; fi
-    sleep 0.05
-  done
-  kill -0 "$program_pid" 2>/dev/null && fail "program did not end"
+  wait_for 5 process_gone "$program_pid" || fail_now "program did not end"
   wait "$program_pid"
   status=$?
   program_pid=""
@@ -156,7 +140,7 @@ if command -v setxkbmap >/dev/null; then
   finish 0
   setxkbmap us
 else
-  echo "skipped the French key: setxkbmap is not installed"
+  skip_part "the French key: setxkbmap is not installed"
 fi
 
 # 6. Standard input an open pipe with nothing in it: the crawlers still move
@@ -172,4 +156,4 @@ finish 0
 exec 7>&-
 input=/dev/null
 
-echo "ok"
+finish_checks ok
