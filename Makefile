@@ -11,7 +11,7 @@ NODE_PATH ?= /usr/share/nodejs
 export NODE_PATH
 HAVE_EMSCRIPTEN := $(shell command -v emcmake >/dev/null 2>&1 && echo yes)
 
-.PHONY: all deps build run test test-asan bench clean install web web-tests package
+.PHONY: all deps build run test test-asan bench clean install web web-tests package docs
 
 all: build
 
@@ -47,6 +47,11 @@ $(ASAN_BUILD)/CMakeCache.txt:
 test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:suppressions=$(CURDIR)/tests/asan.supp LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# The README's and the man page's option and key tables, written again from
+# the program's own tables (a test fails while they differ).
+docs: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target docs
 
 bench: build
 	@if [ -x scripts/bench ]; then scripts/bench $(BUILD); else $(BUILD)/bench/crawlers_bench; fi

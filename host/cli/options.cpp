@@ -224,58 +224,86 @@ struct OptionEntry {
     ApplyValue apply;
 };
 
-// Every option, once: parsing, --help and the documentation checks read
-// this table. A flag has no value name.
+// Every option, once: parsing, --help, the README's option table and the
+// man page's OPTIONS (tools/make_docs.cpp) read this table. A flag has no
+// value name. The help is what --help and the README say; the details are
+// what the man page says after it.
 const OptionEntry OPTION_TABLE[] = {
     {{"display", "window|terminal|headless",
-      "where to show the picture (default: a window when a display is available, else the terminal)"},
+      "where to show the picture (default: a window when a display is available, else the terminal standard "
+      "output is on)"},
      applyDisplay},
     {{"speed", "normal|max|FACTOR",
-      "normal keeps the original machine's pace, max runs as fast as possible, a FACTOR from 0.001 to 1000 "
-      "(such as 2 or 0.5) multiplies the normal speed"},
+      "normal keeps the original machine's pace (about 20 ms a frame for 8 crawlers), max runs as fast as "
+      "possible, a FACTOR from 0.001 to 1000 (such as 2 or 0.5) multiplies the normal speed"},
      applySpeed},
-    {{"clock", "HH:MM:SS.CC", "the time of day the run starts at (seed and time limit follow it)"}, applyClock},
+    {{"clock", "HH:MM:SS.CC", "the time of day the run starts at (seed and time limit follow it)",
+      "Headless runs use an emulated clock that starts here. The time limit's clock wraps at midnight, as on "
+      "the original, so a run started in the last three minutes before midnight is ended only by a key (a "
+      "headless one ends once past midnight)."},
+     applyClock},
     {{"keys", "SPEC",
       "scripted key presses, a comma-separated list of AT:KEY; AT is a frame number or @SECONDS of emulated "
       "time, KEY a character or ESC, RETURN, SPACE, TAB, BS, STOP, HELP, HOME, INS, DEL, ROLLUP, ROLLDOWN, UP, "
       "DOWN, LEFT, RIGHT, F1..F10, COPY, XFER, NFER, CAPS, KANA, GRPH, CTRL, SHIFT, optionally after CTRL+, "
-      "SHIFT+, GRPH+ (e.g. --keys=100:STOP,20:CTRL+S)"},
+      "SHIFT+, GRPH+ (e.g. --keys=100:STOP,20:CTRL+S)",
+      "A key at a frame is pressed just before that frame's first statement; seconds count from the start of "
+      "the animation. With --repeat, frames and seconds count on from the first run."},
      applyKeys},
-    {{"trace", "FILE", "write placement, colours and every crawler step to FILE as comma-separated lines"}, applyTrace},
-    {{"screenshot", "FILE", "write the picture after the last frame as a PNG"}, applyScreenshot},
+    {{"trace", "FILE", "write placement, colours and every crawler step to FILE as comma-separated lines",
+      "A line place,C,X,Y for each start position, colour,C,K for each crawler's colour and "
+      "FRAME,C,SLOT,X,Y,R,HEADING after every crawler step; the last line, # ended: ..., says how the run ended "
+      "and after which frame."},
+     applyTrace},
+    {{"screenshot", "FILE", "write the picture after the last frame as a 640 x 400 PNG"}, applyScreenshot},
     {{"record", "FILE",
       "record the run as an animation in the format FILE's extension names: .gif, .webm (VP9, lossless), "
-      ".mp4 (H.264) or .webp (lossless); every frame lasts as long as the program showed it, also headless"},
+      ".mp4 (H.264) or .webp (lossless); every frame lasts as long as the program showed it, also headless",
+      "GIF keeps the exact colours; MP4 is yuv420p and not exact. A pause is a held picture. WebM and MP4 carry "
+      "the aspect ratio --aspect asks for. A headless recording shows its progress on an interactive standard "
+      "error."},
      applyRecord},
     {{"record-scale", "N",
       "write the recording N times 640 x 400 (1 to 4; default 2 for .mp4, whose colours need it, else 1); GIF "
-      "and WebP, which carry no aspect ratio, stretch the rows for --aspect=4:3 (640 x 480 at 1)"},
+      "and WebP, which carry no aspect ratio, stretch the rows for --aspect=4:3 (640 x 480 at 1)",
+      "Pixels are scaled nearest neighbour; GIF and WebP rows 1.2 times, every row kept."},
      applyRecordScale},
     {{"record-fps", "N",
-      "record at most N frames a second (1 to 100; default: every frame, about 50 a second): a smaller, "
-      "faster file whose frames still last the run's time"},
+      "record at most N frames a second (1 to 100; default: every frame, about 51 a second for 8 crawlers): a "
+      "smaller, faster file whose frames still last the run's time",
+      "A frame shorter than 1/N second gives its place to the one after it, and the file ends on the run's "
+      "last picture. GIF delays are whole centiseconds: N = 30 gives frames of 4 cs."},
      applyRecordFps},
     {{"aspect", "4:3|square",
       "4:3 shows the pixels 1.2 times as tall as wide, as on the original monitor (default); square does not"},
      applyAspect},
-    {{"scale", "N", "the window's first size, N times 640 pixels wide (at most what the screen shows)"}, applyScale},
+    {{"scale", "N", "the window's first size, N times 640 pixels wide (1 to 16, at most what the screen shows)"},
+     applyScale},
     {{"fullscreen", "", "start in full screen (Alt+Enter or F11 toggles)"}, applyFlag<&Options::fullscreen>},
     {{"colours", "16|8", "16 colours, or the 8-colour display (also --colors)"}, applyColours},
-    {{"colors", "16|8", "", true}, applyColours},
-    {{"terminal-graphics", "auto|kitty|sixel|text", "how the terminal shows the picture (default: ask the terminal)"},
+    {{"colors", "16|8", "", "", true}, applyColours},
+    {{"terminal-graphics", "auto|kitty|sixel|text", "how the terminal shows the picture (default: ask the terminal)",
+      "Sixel is scaled nearest neighbour to the window's pixels, in the shape --aspect gives, and follows the "
+      "window's size."},
      applyTerminalGraphics},
-    {{"count", "N", "the number of crawlers, as COUNT gives it (for settings files)"}, applyCount},
-    {{"repeat", "", "when the time limit ends a run, start a new one with a fresh seed; a key or STOP ends them all"},
+    {{"count", "N", "the number of crawlers, as COUNT gives it (for settings files)",
+      "Giving both --count and COUNT is an error."},
+     applyCount},
+    {{"repeat", "", "when the time limit ends a run, start a new one with a fresh seed; a key or STOP ends them all",
+      "The new run starts at once, on a cleared screen with a new state and a seed from the clock as it is "
+      "then, in every display. A headless trace writes a line # run N at HH:MM:SS.CC before each new run's "
+      "lines, and that run is the one --clock=HH:MM:SS.CC gives on its own."},
      applyFlag<&Options::repeat>},
     {{"root", "",
       "be a screensaver on the root window, or on xscreensaver's window when XSCREENSAVER_WINDOW names one: "
-      "no keys, a new run every three minutes until SIGTERM"},
+      "no keys, a new run every three minutes until SIGTERM",
+      "See SCREENSAVER."},
      applyFlag<&Options::root>},
     {{"window-id", "ID",
       "be a screensaver in the existing X window ID (decimal or 0x hex); without --root and --window-id, "
       "XSCREENSAVER_WINDOW means the same"},
      applyWindowId},
-    {{"help", "", "show this help and exit"}, applyFlag<&Options::help>},
+    {{"help", "", "show a summary of the options and exit"}, applyFlag<&Options::help>},
     {{"version", "", "show the version and exit"}, applyFlag<&Options::version>},
 };
 

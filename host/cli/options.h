@@ -55,10 +55,11 @@ struct ParseResult {
 
 // One option as --help and the documents show it.
 struct OptionInfo {
-    std::string_view name;       // without the leading "--"
-    std::string_view valueName;  // empty for a flag
-    std::string_view help;       // one paragraph; empty for an alias
-    bool alias = false;          // another spelling of the option before it
+    std::string_view name;          // without the leading "--"
+    std::string_view valueName;     // empty for a flag
+    std::string_view help;          // one paragraph, lower case, no full stop; empty for an alias
+    std::string_view details = {};  // sentences only the man page adds after the help
+    bool alias = false;             // another spelling of the option before it
 };
 
 // Every option the command line takes, in --help order.
