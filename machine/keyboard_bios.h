@@ -34,6 +34,9 @@ inline constexpr std::uint8_t SHIFT_STATE_KANA = 0x04;
 inline constexpr std::uint8_t SHIFT_STATE_GRPH = 0x08;
 inline constexpr std::uint8_t SHIFT_STATE_CTRL = 0x10;
 
+// The shift-key byte the BIOS notes while `press` is down.
+std::uint8_t shiftStateOf(const KeyPress& press);
+
 class Keyboard {
 public:
     // The work area as the BIOS keeps it.

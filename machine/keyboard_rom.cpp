@@ -22,13 +22,13 @@ void romKeyboardInterrupt(Machine& m) {
 // belongs to the console, which this machine does not model: nothing.
 void romStopInterrupt(Machine&) {}
 
+}  // namespace
+
 std::uint8_t shiftStateOf(const KeyPress& press) {
     return static_cast<std::uint8_t>((press.shift ? SHIFT_STATE_SHIFT : 0) | (press.caps ? SHIFT_STATE_CAPS : 0) |
                                      (press.kana ? SHIFT_STATE_KANA : 0) | (press.grph ? SHIFT_STATE_GRPH : 0) |
                                      (press.ctrl ? SHIFT_STATE_CTRL : 0));
 }
-
-}  // namespace
 
 InterruptVectors romInterruptVectors() {
     InterruptVectors vectors;

@@ -1,6 +1,8 @@
 #include "host/front_end/front_end.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -29,7 +31,7 @@ void FrontEnd::frameStarting(machine::Machine& machine, std::int32_t frame) {
     if (!recorder_) return;
     const std::int64_t now = sequenceNs(machine);
     recorder_->frameStarting(machine, now);
-    if (progress_) progress_->update(recorder_->framesSampled(), recorder_->recordedNs(now));
+    if (progress_) progress_->update(framesBefore_ + frame, recorder_->recordedNs(now));
 }
 
 void FrontEnd::programEnding(machine::Machine& machine) {
@@ -62,9 +64,20 @@ void FrontEnd::beforeClear(void* self) {
 }
 
 void FrontEnd::showRecordingProgress() {
-    if (recorder_ && isatty(2)) {
-        progress_ = std::make_unique<ProgressBar>(true, static_cast<std::int64_t>(app::TIME_LIMIT_SECONDS * 1e9));
-    }
+    if (recorder_ && isatty(2)) progress_ = std::make_unique<ProgressBar>(true, progressGoal());
+}
+
+ProgressGoal FrontEnd::progressGoal() const {
+    // --repeat and the screensaver start again at the time limit: only a
+    // key ends them.
+    const bool repeating = options_.repeat || isScreensaver(options_);
+    const auto limitNs = static_cast<std::int64_t>(app::TIME_LIMIT_SECONDS * 1e9);
+    ProgressGoal goal;
+    if (!repeating) goal.endNs = limitNs;
+    const ScriptedEnd end = keyScript_.end();
+    if (end.kind == ScriptedEnd::Kind::Frame) goal.endFrame = end.at;
+    if (end.kind == ScriptedEnd::Kind::Time) goal.endNs = repeating ? end.at : std::min(end.at, limitNs);
+    return goal;
 }
 
 void FrontEnd::finishOutputs(machine::Machine& machine) {
@@ -78,9 +91,19 @@ void FrontEnd::finishOutputs(machine::Machine& machine) {
         outputFailed_ = true;
     }
     screenshot_.reset();
-    if (recorder_ && recorder_->isOpen() && !recorder_->finish(machine, sequenceNs(machine), error)) {
-        std::fprintf(stderr, "crawlers: %s\n", error.c_str());
-        outputFailed_ = true;
+    if (recorder_ && recorder_->isOpen()) {
+        if (!recorder_->finish(machine, sequenceNs(machine), error)) {
+            std::fprintf(stderr, "crawlers: %s\n", error.c_str());
+            outputFailed_ = true;
+        } else if (isatty(2)) {
+            // Someone is watching: say what was made.
+            std::error_code sizeError;
+            const auto bytes = std::filesystem::file_size(options_.recordPath, sizeError);
+            std::fprintf(stderr, "crawlers: %s\n",
+                         recordingSummary(options_.recordPath, recorder_->framesWritten(), recorder_->recordedNs(),
+                                          sizeError ? 0 : static_cast<std::int64_t>(bytes))
+                             .c_str());
+        }
     }
     recorder_ = nullptr;
 }

@@ -76,8 +76,10 @@ protected:
     // them at close().
     void startOutputs(machine::Machine& machine);
     void finishOutputs(machine::Machine& machine);
-    // Headless: a progress bar for the recording on an interactive stderr.
+    // Headless: a progress bar for the recording on an interactive stderr,
+    // counting to where the run will end.
     void showRecordingProgress();
+    ProgressGoal progressGoal() const;
 
     const Options& options_;
     std::unique_ptr<Screenshot> screenshot_;

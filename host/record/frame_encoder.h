@@ -51,6 +51,8 @@ public:
     // closed, still under its temporary name. An encoder dropped without
     // finish() writes nothing more (the caller discards the file).
     virtual bool finish(std::int64_t endNs, std::string& error) = 0;
+    // The frames the file holds so far (short frames merged into the next).
+    virtual std::int64_t framesWritten() const = 0;
 };
 
 // An encoder writing into `file`, which stays owned by the caller and must

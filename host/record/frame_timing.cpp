@@ -51,6 +51,7 @@ bool TimedEncoder::add(const RecordFrame& frame, std::string& error) {
     lastTicks_ = ticks;
     if (holding_ && ticks - held_.startTicks >= timeline_.spanTicks()) {
         if (!encode(held_, ticks - held_.startTicks, error)) return false;
+        ++framesWritten_;
         holding_ = false;
     }
     // A held frame too short to show gives its place to this one.
@@ -66,6 +67,7 @@ bool TimedEncoder::finish(std::int64_t endNs, std::string& error) {
     if (holding_) {
         endTicks = std::max(endTicks, held_.startTicks + timeline_.minTicks());
         if (!encode(held_, endTicks - held_.startTicks, error)) return false;
+        ++framesWritten_;
         holding_ = false;
     }
     return close(endTicks, error);

@@ -48,6 +48,7 @@ public:
     TimedEncoder(const RecordSettings& settings, FrameTimeline timeline);
     bool add(const RecordFrame& frame, std::string& error) final;
     bool finish(std::int64_t endNs, std::string& error) final;
+    std::int64_t framesWritten() const final { return framesWritten_; }
 
 protected:
     // `picture` is shown for `durationTicks` from picture.startTicks.
@@ -66,6 +67,7 @@ private:
     HeldPicture held_;
     bool holding_ = false;
     std::int64_t lastTicks_ = 0;
+    std::int64_t framesWritten_ = 0;
 };
 
 // The smallest rectangle holding every pixel in which `a` and `b` (width x

@@ -92,6 +92,7 @@ bool Recorder::finish(const machine::Machine& m, std::int64_t nowNs, std::string
     }
     if (!lastTaken_) lastPicture(m, nowNs);
     if (!failed_ && !encoder_->finish(endNs_ - originNs_, failure_)) failed_ = true;
+    framesWritten_ = encoder_->framesWritten();
     encoder_.reset();
     if (failed_) {
         error = failure_;

@@ -36,6 +36,9 @@ public:
     void abort();
 
     std::int64_t framesSampled() const { return framesSampled_; }
+    // After a finish() that succeeded: what the file holds, for a summary.
+    std::int64_t framesWritten() const { return framesWritten_; }
+    std::int64_t recordedNs() const { return endNs_ - originNs_; }
     // Emulated time recorded so far.
     std::int64_t recordedNs(std::int64_t nowNs) const { return started_ ? nowNs - originNs_ : 0; }
     bool failed() const { return failed_; }
@@ -59,6 +62,7 @@ private:
     std::int64_t frameStartNs_ = 0;
     std::int64_t endNs_ = 0;
     std::int64_t framesSampled_ = 0;
+    std::int64_t framesWritten_ = 0;
     bool failed_ = false;
     std::string failure_;
 };

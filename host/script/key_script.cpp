@@ -7,6 +7,8 @@
 #include "host/io/quoted.h"
 #include "host/keys/pc98_keys.h"
 #include "machine/machine.h"
+#include "machine/scan_codes.h"
+#include "runtime/key_decision.h"
 
 namespace host {
 
@@ -181,5 +183,25 @@ bool KeyScript::deliverDue(machine::Machine& machine, std::int64_t emulatedNs) {
 bool KeyScript::timeKeysRemain() const { return nextTimeKeyNs_ != NO_KEY; }
 
 bool KeyScript::keysRemain() const { return unpressed_ != 0; }
+
+ScriptedEnd KeyScript::end() const {
+    namespace scan = machine::scan;
+    bool paused = false;
+    for (const ScriptedKey& key : keys_) {
+        const machine::KeyPress& p = key.press;
+        const ScriptedEnd here{key.atFrame ? ScriptedEnd::Kind::Frame : ScriptedEnd::Kind::Time, key.at};
+        if (p.scan == scan::STOP) return here;
+        switch (rt::decideKey(p.scan, machine::shiftStateOf(p), paused, false)) {
+            case rt::KeyDecision::StartPause: paused = true; break;
+            case rt::KeyDecision::EndPause: paused = false; break;
+            case rt::KeyDecision::Swallow: break;
+            case rt::KeyDecision::Leave:
+                // A shift key alone puts nothing the program reads.
+                if (paused || (p.scan >= scan::SHIFT && p.scan <= scan::CTRL)) break;
+                return here;
+        }
+    }
+    return {};
+}
 
 }  // namespace host

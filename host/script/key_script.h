@@ -37,6 +37,15 @@ struct ScriptedKey {
     machine::KeyPress press;
 };
 
+// Where the script ends the run, read from the script alone, for a
+// progress bar: the first key, in the order written, that the program
+// takes for "stop" rather than a pause, its end, or a key the pause swallows
+// (STOP always ends it). None when no key does: the time limit ends the run.
+struct ScriptedEnd {
+    enum class Kind { None, Frame, Time } kind = Kind::None;
+    std::int64_t at = 0;  // frame number, or nanoseconds of emulated time
+};
+
 class KeyScript {
 public:
     KeyScript() = default;
@@ -45,6 +54,7 @@ public:
     static std::optional<KeyScript> parse(std::string_view spec, std::string& error);
 
     const std::vector<ScriptedKey>& keys() const { return keys_; }
+    ScriptedEnd end() const;
 
     // The keys not yet pressed that are due by the start of `frame`, or by
     // emulated time `emulatedNs`, in script order; they count as pressed.

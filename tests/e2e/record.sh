@@ -113,9 +113,22 @@ grep -q -- "--record-fps" <<<"$err" || fail "fps 0: message '$err'"
 err=$("$bin" --display=headless --keys=20:STOP --record="$dir/quiet.webm" 2>&1 >/dev/null </dev/null)
 [ -z "$err" ] || fail "stderr not a terminal, yet: $err"
 if command -v script >/dev/null; then
-  shown=$(script -q -e -c "'$bin' --display=headless --keys=400:STOP --record='$dir/bar.webm' </dev/null" /dev/null | tr '\r' '\n')
-  grep -Eq 'recording \[#*\.*\] [0-9]+ frames, [0-9.]+ s of 180 s, about [0-9]+ s left' <<<"$shown" ||
-    fail "no progress bar on a terminal: $(tail -c 300 <<<"$shown")"
+  # The bar counts to the run's end where the key script says it: a frame,
+  # a time, else the time limit; one summary line when the file is in place.
+  while IFS='|' read -r keys pattern; do
+    shown=$(script -q -e -c "'$bin' --display=headless --keys=$keys --record='$dir/bar.webm' </dev/null" /dev/null |
+      tr '\r' '\n')
+    grep -Eq "^recording \[#*\.*\] $pattern, about [0-9]+ s left" <<<"$shown" ||
+      fail "--keys=$keys: no progress bar like '$pattern': $(tail -c 300 <<<"$shown")"
+    frames=$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "$dir/bar.webm")
+    size=$(stat -c %s "$dir/bar.webm")
+    summary=$(sed 's/\x1b\[K//g' <<<"$shown" | grep -a '^crawlers: recorded')
+    [ "$(wc -l <<<"$summary")" = 1 ] && grep -Eq "^crawlers: recorded '$dir/bar.webm': $frames frames, [0-9.]+ s, [0-9.]+ (KB|MB)" \
+      <<<"$summary" || fail "--keys=$keys: summary '$summary' ($frames frames, $size bytes)"
+  done <<EOF2
+400:STOP|[0-9]+ of 400 frames, [0-9.]+ s
+10:CTRL+S,@1.5:a,@4:b|[0-9]+ frames, [0-9.]+ s of 4 s
+EOF2
 fi
 
 # A name of no known format: exit 2, the formats listed, nothing written.

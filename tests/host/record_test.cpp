@@ -3,11 +3,11 @@
 // runs decoded again with the formats' own libraries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,6 +30,7 @@ extern "C" {
 #include "host/record/gif_encoder.h"
 #include "host/record/progress.h"
 #include "host/record/recorder.h"
+#include "host/script/key_script.h"
 #include "machine/machine.h"
 #include "support/program.h"
 #include "support/scripted_host.h"
@@ -251,13 +252,69 @@ TEST(RecordOutputFile, AFolderThatCannotBeWrittenOrAFolderAtTheTargetFailsAtOpen
     EXPECT_EQ(folder.names(), std::vector<std::string>{"taken.gif"});
 }
 
-TEST(RecordProgress, FramesSecondsAndTimeLeft) {
-    EXPECT_EQ(host::progressLine(2550, 45'000 * MS, 180'000 * MS, 1'000 * MS, 8),
-              "recording [##......] 2550 frames, 45.0 s of 180 s, about 3 s left");
-    EXPECT_EQ(host::progressLine(0, 0, 180'000 * MS, 0, 4), "recording [....] 0 frames, 0.0 s of 180 s");
-    // Past the limit (a key still to come): the bar is full, nothing is left.
-    EXPECT_EQ(host::progressLine(10, 200'000 * MS, 180'000 * MS, 5 * MS, 2),
-              "recording [##] 10 frames, 200.0 s of 180 s, about 0 s left");
+TEST(RecordProgress, CountsToWhereTheRunEnds) {
+    struct Case {
+        std::int64_t frames, recordedMs;
+        host::ProgressGoal goal;
+        std::int64_t wallMs;
+        int bar;
+        const char* line;
+    };
+    const Case cases[] = {
+        {2550,
+         45'000,
+         {180'000 * MS, 0},
+         1'000,
+         8,
+         "recording [##......] 2550 frames, 45.0 s of 180 s, about 3 s left"},
+        {0, 0, {180'000 * MS, 0}, 0, 4, "recording [....] 0 frames, 0.0 s of 180 s"},
+        // Past the end (a key still to come): the bar is full, nothing is left.
+        {10, 200'000, {180'000 * MS, 0}, 5, 2, "recording [##] 10 frames, 200.0 s of 180 s, about 0 s left"},
+        // A key at a time: its time, with tenths where there are any.
+        {1000, 30'000, {60'000 * MS, 0}, 2'000, 4, "recording [##..] 1000 frames, 30.0 s of 60 s, about 2 s left"},
+        {10, 1'000, {2'500 * MS, 0}, 100, 5, "recording [##...] 10 frames, 1.0 s of 2.5 s, about 0 s left"},
+        // A key at a frame, the time limit behind it.
+        {100, 1'960, {180'000 * MS, 400}, 1'000, 4, "recording [#...] 100 of 400 frames, 2.0 s, about 3 s left"},
+        // --repeat with no key to end it: no end to count to.
+        {9180, 180'000, {0, 0}, 1'000, 4, "recording 9180 frames, 180.0 s"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::progressLine(c.frames, c.recordedMs * MS, c.goal, c.wallMs * MS, c.bar), c.line);
+    }
+    EXPECT_EQ(host::recordingSummary("run.webm", 2931, 59'800 * MS, 4'200'000),
+              "recorded 'run.webm': 2931 frames, 59.8 s, 4.2 MB");
+    EXPECT_EQ(host::recordingSummary("a.gif", 5, 98 * MS, 9'500), "recorded 'a.gif': 5 frames, 0.1 s, 10 KB");
+}
+
+TEST(RecordProgress, TheKeyThatEndsTheRunIsFoundInTheScript) {
+    using Kind = host::ScriptedEnd::Kind;
+    struct Case {
+        const char* keys;
+        Kind kind;
+        std::int64_t at;
+    };
+    const Case cases[] = {
+        {"", Kind::None, 0},
+        {"500:STOP", Kind::Frame, 500},
+        {"@60:STOP", Kind::Time, 60'000 * MS},
+        {"@2.5:a", Kind::Time, 2'500 * MS},
+        // A pause and the key that ends it do not end the run.
+        {"10:CTRL+S,@1.5:a,50:STOP", Kind::Frame, 50},
+        {"10:CTRL+S,@1.5:SHIFT,@2:INS,@3:b,@4:c", Kind::Time, 4'000 * MS},
+        // STOP ends a pause and the run with it; keys after the end do nothing.
+        {"10:CTRL+S,@3:STOP,@9:a", Kind::Time, 3'000 * MS},
+        // Shift keys alone and GRPH+CTRL+S are no key for the program.
+        {"5:SHIFT,6:CTRL,7:GRPH+CTRL+S,8:CAPS", Kind::None, 0},
+        {"5:SHIFT,9:x", Kind::Frame, 9},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto script = host::KeyScript::parse(c.keys, error);
+        ASSERT_TRUE(script) << c.keys << ": " << error;
+        const host::ScriptedEnd end = script->end();
+        EXPECT_EQ(end.kind, c.kind) << c.keys;
+        EXPECT_EQ(end.at, c.at) << c.keys;
+    }
 }
 
 // The whole program, headless, recorded as the front ends record it.
