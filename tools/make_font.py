@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Writes the text screen's font as C++: every character the text screen can
-hold (ASCII, half-width kana, the double-byte Shift-JIS set), keyed by its
-Shift-JIS code, with glyphs taken from GNU Unifont .hex files.
+"""Writes the text screen's font as C++: every character the run time can
+write to the text screen (ASCII, half-width kana, and the double-byte
+characters of its message table), keyed by its Shift-JIS code, with glyphs
+taken from GNU Unifont .hex files. The rest of the double-byte set would be
+most of the program's size and can never show.
 
-usage: make_font.py OUTPUT.cpp FONT.hex [FALLBACK.hex ...]
+usage: make_font.py OUTPUT.cpp MESSAGES.cpp FONT.hex [FALLBACK.hex ...]
+MESSAGES.cpp is the message table's source, its texts as C string literals.
 Missing font files give an empty font (the text layer then shows boxes)."""
 
+import codecs
+import re
 import sys
 
 
@@ -20,21 +25,42 @@ def read_hex(path, glyphs):
         print(f"make_font.py: {e}; going on without it", file=sys.stderr)
 
 
-def characters():
+def is_lead(b):
+    return 0x81 <= b <= 0x9F or 0xE0 <= b <= 0xFC
+
+
+def message_bytes(path):
+    """The bytes of each line's string literals, joined as the compiler joins
+    adjacent ones (a text may be split where a hex escape must end)."""
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            literals = re.findall(r'"((?:[^"\\]|\\.)*)"', line)
+            yield b"".join(codecs.escape_decode(l.encode("utf-8"))[0] for l in literals)
+
+
+def double_byte_codes(path):
+    codes = set()
+    for text in message_bytes(path):
+        i = 0
+        while i < len(text):
+            if is_lead(text[i]) and i + 1 < len(text):
+                codes.add(text[i] << 8 | text[i + 1])
+                i += 2
+            else:
+                i += 1
+    return codes
+
+
+def characters(messages):
     """(Shift-JIS code, Unicode character) for every code the screen shows."""
     for b in range(0x20, 0x7F):
         yield b, chr(b)
     for b in range(0xA1, 0xE0):
         yield b, chr(0xFF61 + b - 0xA1)
-    leads = list(range(0x81, 0xA0)) + list(range(0xE0, 0xFD))
-    for lead in leads:
-        for trail in list(range(0x40, 0x7F)) + list(range(0x80, 0xFD)):
-            try:
-                text = bytes([lead, trail]).decode("cp932")
-            except UnicodeDecodeError:
-                continue
-            if len(text) == 1:
-                yield lead << 8 | trail, text
+    for code in sorted(double_byte_codes(messages)):
+        text = bytes([code >> 8, code & 0xFF]).decode("cp932")
+        if len(text) == 1:
+            yield code, text
 
 
 def cell_rows(bits, wide):
@@ -52,12 +78,12 @@ def cell_rows(bits, wide):
 
 
 def main():
-    output, fonts = sys.argv[1], sys.argv[2:]
+    output, messages, fonts = sys.argv[1], sys.argv[2], sys.argv[3:]
     glyphs = {}
     for path in fonts:
         read_hex(path, glyphs)
     entries = []
-    for code, char in characters():
+    for code, char in characters(messages):
         bits = glyphs.get(ord(char))
         if bits is None or len(bits) not in (16, 32):
             continue

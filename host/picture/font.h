@@ -1,5 +1,6 @@
 #pragma once
-// The text screen's font: a glyph for each Shift-JIS code.
+// The text screen's font: a glyph for each character the run time can write
+// (ASCII, half-width kana, its messages' double-byte characters).
 
 #include <cstdint>
 

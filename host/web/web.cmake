@@ -3,22 +3,31 @@
 #   ${CRAWLERS_WEB_DIR}/node/crawlers.js (+ .wasm): the native command line, headless
 set(CRAWLERS_WEB_DIR ${PROJECT_BINARY_DIR}/page CACHE PATH "Where the browser build puts the page")
 
-# Exceptions end the program (the run time unwinds to its start).
+# Exceptions end the program (the run time unwinds to its start). -O2 with
+# link-time optimisation is as fast as -O3 here and smaller; -Os and -Oz
+# are some three times slower.
 foreach(target crawlers_compat crawlers_machine crawlers_runtime crawlers_app crawlers_host_picture crawlers_host_cli
                crawlers_host_io crawlers_host_keys crawlers_host_script crawlers_host_record crawlers_host_front_end
                crawlers_host_headless crawlers_host_run)
-  target_compile_options(${target} PUBLIC -fexceptions)
+  target_compile_options(${target} PUBLIC -fexceptions $<$<CONFIG:Release>:-O2 -flto>)
 endforeach()
-set(web_link_options -fexceptions -sALLOW_MEMORY_GROWTH=1)
+set(web_link_options -fexceptions -sALLOW_MEMORY_GROWTH=1 $<$<CONFIG:Release>:-O2 -flto>)
 
 # The page: the program's loop blocks, so ASYNCIFY lets it hand control
 # back to the browser; each run is a fresh instance (createCrawlers()).
+# Only the program's own functions are instrumented: every call from main
+# down to a yield is one of them (the C++ library's are never on that path).
+# With exceptions each invoke_* import could unwind, and without the list
+# nearly every function would carry the instrumentation.
 crawlers_layer(crawlers_host_web host/web)
 target_link_libraries(crawlers_host_web PUBLIC crawlers_host_front_end)
 add_executable(crawlers_page page_main.cpp)
 target_link_libraries(crawlers_page PRIVATE crawlers_host_run crawlers_host_web)
+set(asyncify_only main *host::* *rt::* *app::* *machine::*)
+list(JOIN asyncify_only "\",\"" asyncify_only)
 target_link_options(crawlers_page PRIVATE ${web_link_options} -sENVIRONMENT=web -sMODULARIZE=1
-                    -sEXPORT_NAME=createCrawlers -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536)
+                    -sEXPORT_NAME=createCrawlers -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+                    "-sASYNCIFY_ONLY=[\"${asyncify_only}\"]")
 set_target_properties(crawlers_page PROPERTIES OUTPUT_NAME crawlers SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CRAWLERS_WEB_DIR})
 foreach(file index.html page.js)
   configure_file(${PROJECT_SOURCE_DIR}/host/web/${file} ${CRAWLERS_WEB_DIR}/${file} COPYONLY)

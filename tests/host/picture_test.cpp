@@ -9,6 +9,7 @@
 #include "host/picture/picture.h"
 #include "machine/machine.h"
 #include "runtime/messages.h"
+#include "runtime/startup.h"
 #include "support/sjis.h"
 
 namespace {
@@ -111,12 +112,14 @@ TEST(Picture, ShowsTheCursorOnlyWhenVisible) {
     EXPECT_EQ(at(compose(m), 2 * 8 + 3, 3 * 16 + 15), 0xFF000000u);
 }
 
-TEST(Font, HasEveryCharacterOfTheMessages) {
-    const std::uint16_t keys[] = {0x1002, 0x1005, 0x1006, 0x1007, 0x1009, 0x100B, 0x100D, 0x100E, 0x1010,
-                                  0x10FF, 0x9007, 0x9800, 0x9802, 0x9803, 0x9804, 0x8007, 0x800B, 0x800C};
-    for (std::uint16_t key : keys) {
-        const rt::Text text = rt::messageText(key);
-        ASSERT_FALSE(text.empty()) << std::hex << key;
+// The run time writes its message table's texts, the module name and hex
+// digits: every character of them has a glyph, whatever key the table grows.
+TEST(Font, HasEveryCharacterTheRunTimeCanWrite) {
+    int messages = 0;
+    for (int key = 0; key <= 0xFFFF; ++key) {
+        if (!rt::hasMessage(static_cast<std::uint16_t>(key))) continue;
+        ++messages;
+        const rt::Text text = rt::messageText(static_cast<std::uint16_t>(key));
         for (std::size_t i = 0; i < text.size(); ++i) {
             const auto b = static_cast<std::uint8_t>(text[i]);
             if (b < 0x20) continue;
@@ -127,13 +130,13 @@ TEST(Font, HasEveryCharacterOfTheMessages) {
             EXPECT_TRUE(host::fontHas(code)) << std::hex << key << " code " << code;
         }
     }
+    EXPECT_GE(messages, 20);
+    for (const char* p = rt::MODULE_NAME; *p; ++p) EXPECT_TRUE(host::fontHas(static_cast<std::uint8_t>(*p)));
 }
 
-TEST(Font, CoversAsciiKanaAndTheJisSets) {
+TEST(Font, CoversAsciiAndKana) {
     for (int code = 0x21; code < 0x7F; ++code) EXPECT_TRUE(host::fontHas(static_cast<std::uint16_t>(code)));
     for (int code = 0xA1; code < 0xE0; ++code) EXPECT_TRUE(host::fontHas(static_cast<std::uint16_t>(code)));
-    // First and last kanji of level 1 and level 2, and hiragana.
-    for (std::uint16_t code : {0x889F, 0x9872, 0x989F, 0xEAA4, 0x82A0}) EXPECT_TRUE(host::fontHas(code));
     EXPECT_FALSE(host::fontHas(0x8140 - 1));
     EXPECT_EQ(host::glyphFor(0x889F).width, 16);
     EXPECT_EQ(host::glyphFor('A').width, 8);
