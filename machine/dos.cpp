@@ -11,7 +11,7 @@ Machine::Machine(const MachineConfig& config)
       standardInput_(config.standardInput),
       standardOutput_(config.standardOutput),
       network_(config.networkInstalled) {
-    graphics.setColourModel(config.colourModel);
+    graphics.setPaletteSize(config.paletteSize);
 }
 
 DosError Machine::resizeProgramBlock(std::uint32_t bytes) {

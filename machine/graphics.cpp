@@ -89,13 +89,13 @@ void Graphics::initialise() {
     window_ = DrawingWindow{};
     drawingPage_ = 0;
     displayedPage_ = 0;
-    sixteenMode_ = false;
+    sixteenColourMode_ = false;
     for (int code = 0; code < 16; ++code) palette_[code] = digitalColour(code & 7);
     touch();
 }
 
 PaletteEntry Graphics::shownColour(int code) const {
-    if (sixteenMode_) return palette_[code & 15];
+    if (sixteenColourMode_) return palette_[code & 15];
     // Digital mode: each component fully on or off.
     const PaletteEntry e = palette_[code & 7];
     return PaletteEntry{static_cast<std::uint8_t>(e.red ? 15 : 0), static_cast<std::uint8_t>(e.green ? 15 : 0),

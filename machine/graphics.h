@@ -21,9 +21,9 @@ struct PaletteEntry {
     friend bool operator==(const PaletteEntry&, const PaletteEntry&) = default;
 };
 
-// What the display hardware can show: sixteen colours from a palette, or the
-// eight fixed digital colours (no fourth plane at all).
-enum class ColourModel { Sixteen, Eight };
+// How many colours the display hardware can show: sixteen from a palette,
+// or the eight fixed digital colours (no fourth plane at all).
+enum class PaletteSize { Sixteen = 16, Eight = 8 };
 
 // The rectangle in which drawing takes effect, corners included.
 struct DrawingWindow {
@@ -50,7 +50,7 @@ struct GraphicsRegisters {
     int drawingPage = 0;
     int displayedPage = 0;
     bool displayOn = true;
-    bool sixteenColours = false;
+    bool sixteenColourMode = false;
     int paletteCode = 0;
     PaletteEntry paletteEntry{};
     int result = 0;  // point read
@@ -64,12 +64,12 @@ class Graphics {
 public:
     using Page = std::array<std::uint8_t, VRAM_WIDTH * VRAM_HEIGHT>;
 
-    explicit Graphics(ColourModel model = ColourModel::Sixteen) : model_(model) { initialise(); }
+    explicit Graphics(PaletteSize size = PaletteSize::Sixteen) : paletteSize_(size) { initialise(); }
 
-    ColourModel colourModel() const { return model_; }
-    // Switching the model is a hardware change: the BIOS starts afresh.
-    void setColourModel(ColourModel model) {
-        model_ = model;
+    PaletteSize paletteSize() const { return paletteSize_; }
+    // Switching the display is a hardware change: the BIOS starts afresh.
+    void setPaletteSize(PaletteSize size) {
+        paletteSize_ = size;
         initialise();
     }
 
@@ -90,9 +90,9 @@ public:
         touch();
     }
     // Sixteen-colour mode: only a display with the fourth plane has it.
-    bool sixteenColourMode() const { return sixteenMode_; }
+    bool sixteenColourMode() const { return sixteenColourMode_; }
     void setSixteenColourMode(bool on) {
-        sixteenMode_ = on && model_ == ColourModel::Sixteen;
+        sixteenColourMode_ = on && paletteSize_ == PaletteSize::Sixteen;
         touch();
     }
     // The colour a code shows as on the display now: through the palette in
@@ -138,7 +138,7 @@ public:
 
 private:
     std::uint8_t storedCode(int colour) const {
-        return static_cast<std::uint8_t>(colour & (model_ == ColourModel::Sixteen ? 15 : 7));
+        return static_cast<std::uint8_t>(colour & (paletteSize_ == PaletteSize::Sixteen ? 15 : 7));
     }
     bool inWindow(int x, int y) const {
         return x >= window_.left && x <= window_.right && y >= window_.top && y <= window_.bottom;
@@ -152,13 +152,13 @@ private:
         touch();
     }
 
-    ColourModel model_;
+    PaletteSize paletteSize_;
     std::array<Page, 2> pages_{};
     std::array<PaletteEntry, 16> palette_{};
     DrawingWindow window_{};
     int displayedPage_ = 0;
     int drawingPage_ = 0;
-    bool sixteenMode_ = false;
+    bool sixteenColourMode_ = false;
     bool drawnSinceClear_ = false;
     ClearHook clearHook_ = nullptr;
     void* clearHookContext_ = nullptr;

@@ -19,7 +19,7 @@ void windowService(Machine& m) {
     m.graphics.setWindow(r.x1, r.y1, r.x2, r.y2);
 }
 
-void colourModeService(Machine& m) { m.graphics.setSixteenColourMode(m.graphics.registers.sixteenColours); }
+void colourModeService(Machine& m) { m.graphics.setSixteenColourMode(m.graphics.registers.sixteenColourMode); }
 
 void paletteService(Machine& m) {
     const GraphicsRegisters& r = m.graphics.registers;

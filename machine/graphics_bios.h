@@ -12,7 +12,7 @@ namespace machine {
 inline constexpr std::uint8_t GRAPHICS_INITIALISE = 0xA0;
 inline constexpr std::uint8_t GRAPHICS_SCREEN = 0xA1;       // pages, display switch
 inline constexpr std::uint8_t GRAPHICS_WINDOW = 0xA2;       // drawing window x1..y2
-inline constexpr std::uint8_t GRAPHICS_COLOUR_MODE = 0xA3;  // sixteenColours
+inline constexpr std::uint8_t GRAPHICS_COLOUR_MODE = 0xA3;  // sixteenColourMode
 inline constexpr std::uint8_t GRAPHICS_PALETTE = 0xA4;      // paletteCode, paletteEntry
 inline constexpr std::uint8_t GRAPHICS_CLEAR = 0xA5;        // the drawing page
 inline constexpr std::uint8_t GRAPHICS_POINT_SET = 0xA6;    // x1, y1, colour

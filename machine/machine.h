@@ -61,7 +61,7 @@ struct MachineConfig {
     DeviceInfo standardInput{};
     DeviceInfo standardOutput{};
     bool networkInstalled = false;
-    ColourModel colourModel = ColourModel::Sixteen;  // the display fitted
+    PaletteSize paletteSize = PaletteSize::Sixteen;  // the display fitted
 };
 
 // The vector table as the ROM leaves it: its own keyboard (09h) and STOP-key

@@ -62,7 +62,7 @@ void clearBothPages() {
 }
 
 void selectColourMode(bool sixteen) {
-    registers().sixteenColours = sixteen;
+    registers().sixteenColourMode = sixteen;
     callGraphics(machine::GRAPHICS_COLOUR_MODE);
 }
 
@@ -159,11 +159,11 @@ void initScreen() {
     }
     callGraphics(machine::GRAPHICS_INITIALISE);
 
-    // 5. 640 x 400 colour, page 0 drawn and shown, graphics on; colour depth.
+    // 5. 640 x 400 colour, page 0 drawn and shown, graphics on; palette size.
     selectPages(0, 0);
     s.paletteSize = probePaletteSize();
 
-    // 6. Both pages cleared in the colour depth found.
+    // 6. Both pages cleared with the palette size found.
     selectPages(0, 0);
     callGraphics(machine::GRAPHICS_CLEAR);
     selectColourMode(s.paletteSize == 16);

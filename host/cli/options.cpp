@@ -186,8 +186,8 @@ std::string applyScale(Options& o, const std::string& v) {
 }
 
 std::string applyColours(Options& o, const std::string& v) {
-    if (v == "16") o.colours = 16;
-    else if (v == "8") o.colours = 8;
+    if (v == "16") o.paletteSize = 16;
+    else if (v == "8") o.paletteSize = 8;
     else return "16 or 8";
     return {};
 }

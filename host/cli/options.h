@@ -30,12 +30,12 @@ struct Options {
     std::string tracePath;
     std::string screenshotPath;
     std::string recordPath;  // --record, its extension checked
-    int recordScale = 0;  // 0: the format's own (defaultRecordScale)
-    int recordFps = 0;  // 0: every frame
+    int recordScale = 0;     // 0: the format's own (defaultRecordScale)
+    int recordFps = 0;       // 0: every frame
     Aspect aspect = Aspect::FourThree;
     int scale = 0;  // 0: pick from the screen size
     bool fullscreen = false;
-    int colours = 16;
+    int paletteSize = 16;  // --colours
     TerminalGraphicsOption terminalGraphics = TerminalGraphicsOption::Auto;
     // The screensaver: --root draws on the root window (or xscreensaver's,
     // see resolveScreensaverWindow), --window-id into a window that exists.

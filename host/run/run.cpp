@@ -143,7 +143,7 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
     machine::MachineConfig config;
     config.standardInput = describeDescriptor(0);
     config.standardOutput = describeDescriptor(1);
-    config.colourModel = options.colours == 8 ? machine::ColourModel::Eight : machine::ColourModel::Sixteen;
+    config.paletteSize = options.paletteSize == 8 ? machine::PaletteSize::Eight : machine::PaletteSize::Sixteen;
     const std::vector<std::uint8_t> commandTail = commandTailFromArguments(options.tail);
     auto makeMachine = [&] {
         auto m = std::make_unique<machine::Machine>(config);

@@ -67,7 +67,7 @@ TEST(Picture, ShowsTheDisplayedPageThroughThePalette) {
 
 TEST(Picture, EightColourDisplayShowsCodesAndSeven) {
     machine::MachineConfig config;
-    config.colourModel = machine::ColourModel::Eight;
+    config.paletteSize = machine::PaletteSize::Eight;
     machine::Machine m(config);
     m.textScreen.setCursorVisible(false);
     m.textScreen.setGraphicsDisplayed(true);

@@ -224,7 +224,7 @@ TEST(GraphicsDrawing, DrawsOnTheDrawingPageOnly) {
 }
 
 TEST(GraphicsColourModel, EightColoursHaveNoFourthPlane) {
-    Graphics eight(machine::ColourModel::Eight);
+    Graphics eight(machine::PaletteSize::Eight);
     eight.setSixteenColourMode(true);
     EXPECT_FALSE(eight.sixteenColourMode());
     eight.setPoint(0, 0, 15);

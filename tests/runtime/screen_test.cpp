@@ -90,25 +90,25 @@ TEST(Screen, InitScreenTakesTheDisplayOver) {
     EXPECT_EQ(m.vectors.get(0xA8), before);
 }
 
-TEST(Screen, FindsTheColourDepthAndTheLineCount) {
+TEST(Screen, FindsThePaletteSizeAndTheLineCount) {
     struct Case {
-        machine::ColourModel model;
+        machine::PaletteSize display;
         int lines;
-        int paletteSize;
+        int found;
     };
     const Case cases[] = {
-        {machine::ColourModel::Sixteen, 25, 16},
-        {machine::ColourModel::Eight, 25, 8},
-        {machine::ColourModel::Sixteen, 20, 16},
+        {machine::PaletteSize::Sixteen, 25, 16},
+        {machine::PaletteSize::Eight, 25, 8},
+        {machine::PaletteSize::Sixteen, 20, 16},
     };
     for (const Case& c : cases) {
         machine::MachineConfig config;
-        config.colourModel = c.model;
+        config.paletteSize = c.display;
         machine::Machine m(config);
         m.textScreen.setLineCount(c.lines);
         m.textScreen.setCursor(7, 3);
         runProgram(m, [&] {
-            EXPECT_EQ(rt::paletteSize(), c.paletteSize);
+            EXPECT_EQ(rt::paletteSize(), c.found);
             EXPECT_EQ(m.textScreen.lineCount(), c.lines);
             // The probe put the cursor back where it was.
             EXPECT_EQ(m.textScreen.cursorColumn(), 7);
@@ -119,9 +119,9 @@ TEST(Screen, FindsTheColourDepthAndTheLineCount) {
 }
 
 TEST(Screen, FirstUseClearsBothPagesAndResetsThePalette) {
-    for (const auto model : {machine::ColourModel::Sixteen, machine::ColourModel::Eight}) {
+    for (const auto display : {machine::PaletteSize::Sixteen, machine::PaletteSize::Eight}) {
         machine::MachineConfig config;
-        config.colourModel = model;
+        config.paletteSize = display;
         machine::Machine m(config);
         runProgram(m, [&] {
             // Leftovers that appeared after the start-up.
@@ -288,22 +288,22 @@ TEST(Screen, ColourMinusOneDrawsInTheForeground) {
 
 TEST(Screen, EightColourDisplayReducesCodes) {
     struct Case {
-        machine::ColourModel model;
+        machine::PaletteSize display;
         std::int16_t colour;
         std::uint8_t drawn;
     };
     // clang-format off
     const Case cases[] = {
-        {machine::ColourModel::Eight, 8, 0},
-        {machine::ColourModel::Eight, 12, 4},
-        {machine::ColourModel::Eight, 15, 7},
-        {machine::ColourModel::Sixteen, 12, 12},
-        {machine::ColourModel::Sixteen, 8, 8},
+        {machine::PaletteSize::Eight, 8, 0},
+        {machine::PaletteSize::Eight, 12, 4},
+        {machine::PaletteSize::Eight, 15, 7},
+        {machine::PaletteSize::Sixteen, 12, 12},
+        {machine::PaletteSize::Sixteen, 8, 8},
     };
     // clang-format on
     for (const Case& c : cases) {
         machine::MachineConfig config;
-        config.colourModel = c.model;
+        config.paletteSize = c.display;
         machine::Machine m(config);
         runProgram(m, [&] {
             rt::drawCircle(300, 200, 4.0f, c.colour);
