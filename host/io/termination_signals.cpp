@@ -40,13 +40,26 @@ void takeEmergencySteps() {
     ::_exit(128 + signal);
 }
 
-void onFatal(int signal) {
+void onFatal(int signal, siginfo_t* info, void*) {
     takeEmergencySteps();
+    // A fault happens again when the handler returns, now with the old
+    // action. One sent from outside (kill) would not: it is sent again and
+    // ends the process with its default action once the handler returns,
+    // so the run does not go on writing into files already removed; no
+    // sanitizer reports it as a fault of ours. SIGABRT is sent again too.
+    const bool sent = info != nullptr && info->si_code == SI_USER;
     for (std::size_t i = 0; i < std::size(FATAL); ++i) {
-        if (FATAL[i] == signal) sigaction(signal, &oldFatal[i], nullptr);
+        if (FATAL[i] != signal) continue;
+        if (sent) {
+            struct sigaction fallback {};
+            fallback.sa_handler = SIG_DFL;
+            sigemptyset(&fallback.sa_mask);
+            sigaction(signal, &fallback, nullptr);
+        } else {
+            sigaction(signal, &oldFatal[i], nullptr);
+        }
     }
-    // A fault happens again when the handler returns; SIGABRT is sent again.
-    if (signal == SIGABRT) ::raise(signal);
+    if (sent || signal == SIGABRT) ::raise(signal);
 }
 
 void onSignal(int signal) {
@@ -55,8 +68,13 @@ void onSignal(int signal) {
         if (const int first = terminating.load(); first != 0) leaveNow(first);
         return;
     }
-    int none = 0;
-    if (!terminating.compare_exchange_strong(none, signal)) leaveNow(none);  // asked twice
+    int first = 0;
+    if (!terminating.compare_exchange_strong(first, signal)) {
+        // One hang-up often comes twice (the terminal's end of input, the
+        // kernel's SIGHUP, the shell passing it on): still one request.
+        if (signal == SIGHUP && first == SIGHUP) return;
+        leaveNow(first);  // asked twice
+    }
     ::alarm(SIGNAL_GRACE_SECONDS);
     wakeFromSignal();
 }
@@ -90,9 +108,9 @@ TerminationSignals::TerminationSignals() {
     // A mask inherited from the parent must not keep them away.
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     struct sigaction fatal {};
-    fatal.sa_handler = onFatal;
+    fatal.sa_sigaction = onFatal;
     sigemptyset(&fatal.sa_mask);
-    fatal.sa_flags = SA_ONSTACK;  // keeps a sanitizer's alternate stack in use
+    fatal.sa_flags = SA_ONSTACK | SA_SIGINFO;  // keeps a sanitizer's alternate stack in use
     for (std::size_t i = 0; i < std::size(FATAL); ++i) sigaction(FATAL[i], &fatal, &oldFatal[i]);
     installed = true;
 }

@@ -6,8 +6,10 @@
 // given back, and the process exits with 128 + the signal's number. Should
 // the program not end within the grace period, or a second such signal
 // come, the handler takes the emergency steps (terminal, temporary files)
-// and exits at once with that status. A crash (SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL, SIGABRT) takes the emergency steps before it goes on.
+// and exits at once with that status; a hang-up that arrives again (by
+// more than one way) is not a second signal. A crash (SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGABRT) takes the emergency steps before it goes on, and
+// one sent from outside ends the process with that signal's status.
 //
 // A SIGHUP ignored when the program starts (nohup) stays ignored.
 
