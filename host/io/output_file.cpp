@@ -60,6 +60,7 @@ std::string OutputFile::failure(const char* what) const { return "cannot write "
 bool OutputFile::open(const std::string& path, std::string& error) {
     discard();
     path_ = path;
+    writeErrno_ = 0;
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -96,7 +97,12 @@ bool OutputFile::open(const std::string& path, std::string& error) {
 }
 
 bool OutputFile::write(const void* bytes, std::size_t size) {
-    return stream_ != nullptr && std::fwrite(bytes, 1, size, stream_) == size;
+    if (stream_ == nullptr) return false;
+    // A buffered write may take a failed flush without a short count:
+    // the stream's error says so, and errno still holds why.
+    if (std::fwrite(bytes, 1, size, stream_) == size && std::ferror(stream_) == 0) return true;
+    if (writeErrno_ == 0) writeErrno_ = errno;
+    return false;
 }
 
 bool OutputFile::seek(std::int64_t offset, int whence) {

@@ -28,6 +28,8 @@ public:
 
     // Writes, with the stream's error turned into false.
     bool write(const void* bytes, std::size_t size);
+    // Why the first write that failed did (0 for none).
+    int writeErrno() const { return writeErrno_; }
     bool seek(std::int64_t offset, int whence);
     std::int64_t tell();
 
@@ -43,6 +45,7 @@ private:
     std::string path_;
     std::string temporaryPath_;
     std::FILE* stream_ = nullptr;
+    int writeErrno_ = 0;
     int pendingSlot_ = -1;  // where a signal handler finds the temporary file
 };
 

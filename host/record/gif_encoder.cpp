@@ -1,6 +1,7 @@
 #include "host/record/gif_encoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <gif_lib.h>
 
@@ -84,7 +85,8 @@ protected:
 
 private:
     bool fail(int code, std::string& error) const {
-        const char* reason = GifErrorString(code);
+        // The file's own reason (a full disk, a size limit) over giflib's guess.
+        const char* reason = file_.writeErrno() != 0 ? std::strerror(file_.writeErrno()) : GifErrorString(code);
         error = "cannot write " + file_.path() + ": " + (reason != nullptr ? reason : "GIF encoding failed");
         return false;
     }

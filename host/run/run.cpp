@@ -82,6 +82,9 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
     std::setlocale(LC_ALL, "");
     // A reader that goes away must not kill the program: it still ends in order.
     std::signal(SIGPIPE, SIG_IGN);
+    // Nor a file-size limit: the write fails with "File too large", the
+    // message says so and the temporary file goes.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     const ParseResult parsed = parseOptions(arguments);
     if (!parsed.error.empty()) return usageError(parsed.error);

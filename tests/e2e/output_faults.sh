@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The output files (trace, screenshot, recordings) under faults a user
-# meets: a terminal closed with a shell between, a crash signal sent from
-# outside. Each output is whole or absent, never left as a
+# meets: a terminal closed with a shell between, a file-size limit, a crash
+# signal sent from outside. Each output is whole or absent, never left as a
 # temporary file, and the status says what happened.
 set -u
 bin=${1:?usage: output_faults.sh path/to/crawlers}
@@ -56,6 +56,18 @@ python3 "$dir/close_terminal.py" "$dir/hup" "python3 $dir/keep_status.py $dir/hu
 grep -q '^# ended: SIGHUP after frame' "$dir/hup/t.csv" 2>/dev/null || fail "terminal closed: the trace was not finished"
 [ -s "$dir/hup/r.gif" ] && [ -s "$dir/hup/s.png" ] || fail "terminal closed: $(ls -A "$dir/hup" | tr '\n' ' ')"
 [ -z "$(leftovers "$dir/hup")" ] || fail "terminal closed: $(leftovers "$dir/hup")"
+
+# A file-size limit with SIGXFSZ at its default: each output fails with
+# status 1 and the reason, and leaves nothing.
+mkdir "$dir/limit"
+for output in --trace=t.csv --screenshot=s.png --record=r.gif --record=r.webm --record=r.mp4 --record=r.webp; do
+  name=${output#*=}
+  (ulimit -f 1; "$bin" --display=headless --keys=30:STOP "${output%%=*}=$dir/limit/$name" </dev/null >/dev/null 2>"$dir/err"); rc=$?
+  [ "$rc" -eq 1 ] || fail "$name over the size limit: status $rc, not 1"
+  grep -q "cannot write $dir/limit/$name: File too large" "$dir/err" || fail "$name over the size limit: $(head -c 200 "$dir/err")"
+  [ -e "$dir/limit/$name" ] && fail "$name over the size limit: a file was left"
+  [ -z "$(leftovers "$dir/limit")" ] || fail "$name over the size limit: $(leftovers "$dir/limit")"
+done
 
 # A crash signal sent from outside: the temporary files go and the process
 # ends with the signal's own status, not by writing on into removed files.
