@@ -8,9 +8,9 @@
 #include "app/random_int.h"
 #include "runtime/events.h"
 #include "runtime/numbers.h"
+#include "runtime/scheduler/batches.h"
 #include "runtime/screen.h"
 #include "runtime/session.h"
-#include "runtime/statement_hook.h"
 
 // The single-precision steps below use plain float arithmetic. That is the
 // run time's checked arithmetic exactly, because no operation here can reach
@@ -158,7 +158,7 @@ void stepCrawler(std::int16_t crawler, std::int16_t slot) {
     // Nothing in the step reaches the host or the events, so when its
     // statements cannot reach the next host service it runs as one batch.
     rt::statementBatch<STEP_STATEMENTS_AT_MOST>(
-        rt::session().events, [&](auto statementHook) { stepStatements(statementHook, state, crawler, slot); });
+        rt::session(), [&](auto statementHook) { stepStatements(statementHook, state, crawler, slot); });
     if (CrawlerObserver* observer = crawlerObserver()) observer->stepped(state, crawler, slot);
 }
 

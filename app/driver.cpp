@@ -7,10 +7,11 @@
 #include "runtime/events.h"
 #include "runtime/key_poll.h"
 #include "runtime/numbers.h"
+#include "runtime/scheduler/batches.h"
+#include "runtime/scheduler/host_service.h"
 #include "runtime/screen.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"
-#include "runtime/statement_clock.h"
 #include "runtime/statement_hook.h"
 
 namespace app {
@@ -55,42 +56,42 @@ void runFrames() {
     using rt::statementHook;
     CrawlerState& state = crawlerState();
     DriverState& driver = *currentDriver;
-    rt::EventState& events = rt::session().events;
+    rt::Session& session = rt::session();
     const rt::Text emptyText;
     std::uint32_t frame = 0;
     do {
         frameStarting(++frame);
         // 12. Advance the head entry of every trail.
-        statementHook(events);
+        statementHook(session);
         state.slot = static_cast<std::int16_t>(state.slot + 1);
-        statementHook(events);
+        statementHook(session);
         state.slot = static_cast<std::int16_t>(state.slot % TRAIL_SLOTS);
         // 13. Step each crawler unless a key waits.
-        statementHook(events);
+        statementHook(session);
         const std::int16_t lastCrawler = state.crawlerCount;
         for (std::int16_t crawler = 1; crawler <= lastCrawler; ++crawler) {
-            statementHook(events);
+            statementHook(session);
             if (rt::compareText(rt::pollKey(), emptyText) != 0) {
-                statementHook(events);
+                statementHook(session);
                 driver.stopFlag = STOP_VALUE;
                 noteStop(StopCause::Key);
                 break;
             }
-            statementHook(events);
+            statementHook(session);
             stepCrawler(crawler, state.slot);
         }
         // 14. The empty counting loop.
-        rt::emptyStatements(events, DELAY_COUNT);
+        rt::emptyStatements(session, DELAY_COUNT);
         // 15. The time limit.
-        statementHook(events);
+        statementHook(session);
         const float elapsed = rt::subtractSingle(rt::clockSeconds(), static_cast<float>(driver.startTime));
         if (static_cast<double>(elapsed) > TIME_LIMIT_SECONDS) {
-            statementHook(events);
+            statementHook(session);
             driver.stopFlag = STOP_VALUE;
             noteStop(StopCause::TimeLimit);
         }
         // 16.
-        statementHook(events);
+        statementHook(session);
     } while (driver.stopFlag != STOP_VALUE);
 }
 

@@ -5,6 +5,7 @@
 
 #include "machine/machine.h"
 #include "runtime/events.h"
+#include "runtime/scheduler/batches.h"
 #include "runtime/session.h"
 #include "runtime/statement_hook.h"
 
@@ -15,9 +16,9 @@ namespace {
 void BM_StatementHookNothingHappened(benchmark::State& state) {
     machine::Machine m;
     rt::SessionScope scope(m);
-    rt::EventState& events = scope.get().events;
+    rt::Scheduler& scheduler = scope.get().scheduler;
     for (auto _ : state) {
-        events.statementCountdown = 1'000'000;
+        scheduler.statementCountdown = 1'000'000;
         for (int i = 0; i < 1000; ++i) rt::statementHook();
         benchmark::ClobberMemory();
     }
@@ -46,9 +47,9 @@ void BM_DelayLoopWithHostService(benchmark::State& state) {
     machine::Machine m;
     rt::SessionScope scope(m);
     rt::resetEvents();
-    rt::EventState& events = scope.get().events;
+    rt::Session& session = scope.get();
     for (auto _ : state) {
-        rt::emptyStatements(events, 5000);
+        rt::emptyStatements(session, 5000);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 5000);

@@ -2,9 +2,10 @@
 #include "runtime/error_codes.h"
 
 #include "runtime/keyboard.h"
+#include "runtime/scheduler/scheduler.h"
+#include "runtime/scheduler/statement_clock.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"
-#include "runtime/statement_clock.h"
 
 namespace rt {
 
@@ -25,7 +26,8 @@ bool isQueued(const EventState& e, std::uint8_t event) {
 void queueIfDeliverable(EventState& e, std::uint8_t event) {
     if (e.eventTable[event].handler == nullptr || isQueued(e, event)) return;
     e.pendingQueue[e.pendingCount++] = event;
-    holdCountdownForDelivery(e);
+    // The next statement boundary must look at the queue.
+    holdCountdownForDelivery(session().scheduler);
 }
 
 void removeFromQueue(EventState& e, std::uint8_t event) {

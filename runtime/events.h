@@ -1,15 +1,14 @@
 #pragma once
-// The key poll and the event trap. The statement hook itself, which the
-// program runs before every statement, is in runtime/statement_hook.h.
+// The event trap: handlers bound to key events, delivered at statement
+// boundaries. The statement hook itself, which the program runs before
+// every statement, is in runtime/statement_hook.h.
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "compat/source_location.h"
-#include "runtime/text.h"
 
 namespace rt {
 
@@ -33,10 +32,6 @@ inline constexpr std::uint8_t EVENT_OCCURRED = 0x04;   // an occurrence is remem
 // The stack has room for this many handler calls inside one another.
 inline constexpr int HANDLER_FRAMES = 32;
 
-// The statement hook counts statements down from this many between two
-// services of the host (clock, input): about a millisecond of emulated time.
-inline constexpr std::int32_t HOST_SERVICE_STATEMENTS = 263;
-
 struct EventRecord {
     std::uint8_t state = 0;
     EventHandler handler = nullptr;
@@ -53,22 +48,6 @@ struct EventState {
     // The events whose handlers are running, innermost last.
     std::array<std::uint8_t, HANDLER_FRAMES> handlerFrames{};
     int handlerDepth = 0;
-    // Statements until the next host service, and the count at the last
-    // addition to the emulated clock. Between two statements the countdown
-    // is never below 1: the hook's step takes it to exactly zero when due.
-    std::int32_t statementCountdown = HOST_SERVICE_STATEMENTS;
-    std::int32_t countdownAtSync = HOST_SERVICE_STATEMENTS;
-    // What the countdown had left when a waiting event cut it to zero; both
-    // counts above are shifted by it, so their difference (the statements
-    // not yet added to the clock) stays exact.
-    std::int32_t heldStatements = 0;
-    // The host has nothing to deliver before this emulated time (what it
-    // said after its last pump): services before then do not pump it.
-    std::int64_t hostQuietUntilNs = 0;
-    // A Shift-JIS first byte read from redirected input whose second byte
-    // had not come yet; the key is completed at a later poll.
-    bool redirectedLeadRead = false;
-    std::uint8_t redirectedLead = 0;
 };
 
 void resetEvents();
@@ -85,22 +64,5 @@ void noteOccurrence(std::int16_t event);
 // Runs the event sources and delivers at most one waiting event: the part
 // of the statement hook behind its cheap test.
 void serviceEvents();
-
-// An event waits: the next statement must take the hook's slow path. The
-// countdown goes to one and what it had left beyond that is held back.
-inline void holdCountdownForDelivery(EventState& e) {
-    // The next statement's step takes the countdown to zero.
-    const std::int32_t left = e.statementCountdown - 1;
-    e.heldStatements += left;
-    e.countdownAtSync -= left;
-    e.statementCountdown = 1;
-}
-
-// The slow path has begun: the held statements count again.
-inline void releaseHeldCountdown(EventState& e) {
-    e.statementCountdown += e.heldStatements;
-    e.countdownAtSync += e.heldStatements;
-    e.heldStatements = 0;
-}
 
 }  // namespace rt

@@ -1,10 +1,9 @@
 // pollKey: the program's way of reading a key.
 #include "runtime/key_poll.h"
 #include "machine/machine.h"
-#include "runtime/events.h"
+#include "runtime/scheduler/statement_clock.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"
-#include "runtime/statement_clock.h"
 
 namespace rt {
 
@@ -45,7 +44,7 @@ Text bytes(std::uint8_t a, std::uint8_t b) { return Text{static_cast<char>(a), s
 
 // Standard input is a file or a pipe: one byte, or a Shift-JIS pair. A pipe
 // with nothing in it yet gives no key; the poll never waits for it.
-Text pollRedirected(EventState& e, machine::Machine& m) {
+Text pollRedirected(KeyPollState& e, machine::Machine& m) {
     if (!e.redirectedLeadRead) {
         std::uint8_t first = 0;
         const machine::InputRead read = m.readHandle0(first);
@@ -108,7 +107,7 @@ bool isGraphSwallowed(std::uint8_t byte) { return byte == 0x1B || byte == 0x08 |
 Text pollKeyReading() {
     Session& s = session();
     machine::Machine& m = s.machine;
-    if (s.startup.inputRedirected) return pollRedirected(s.events, m);
+    if (s.startup.inputRedirected) return pollRedirected(s.keyPoll, m);
     if (!m.consoleInputWaiting()) return Text();
     return pollConsole(m);
 }

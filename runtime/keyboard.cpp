@@ -6,9 +6,9 @@
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
 #include "runtime/key_decision.h"
+#include "runtime/scheduler/statement_clock.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"
-#include "runtime/statement_clock.h"
 
 namespace rt {
 

@@ -8,9 +8,11 @@
 #include "machine/machine.h"
 #include "runtime/current_scope.h"
 #include "runtime/events.h"
+#include "runtime/key_poll_state.h"
 #include "runtime/keyboard.h"
 #include "runtime/memory.h"
 #include "runtime/numbers.h"
+#include "runtime/scheduler/scheduler.h"
 #include "runtime/screen.h"
 
 namespace rt {
@@ -30,13 +32,6 @@ struct StartupState {
     machine::InterruptHandler savedCriticalError = nullptr;
 };
 
-// Where the emulated time and the wall clock were last put side by side.
-struct PacingState {
-    bool started = false;
-    std::int64_t originEmulatedNs = 0;
-    std::int64_t originWallNs = 0;
-};
-
 struct Session {
     explicit Session(machine::Machine& m) : machine(m) {}
     Session(const Session&) = delete;
@@ -48,8 +43,10 @@ struct Session {
     NumberState numbers;
     ScreenState screen;
     EventState events;
+    // Beside the events: the statement hook tests a field of each.
+    Scheduler scheduler;
+    KeyPollState keyPoll;
     KeyboardState keyboard;
-    PacingState pacing;
 };
 
 namespace detail {

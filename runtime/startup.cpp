@@ -6,9 +6,9 @@
 #include "runtime/events.h"
 #include "runtime/keyboard.h"
 #include "runtime/messages.h"
+#include "runtime/scheduler/host_service.h"
 #include "runtime/screen.h"
 #include "runtime/session.h"
-#include "runtime/statement_clock.h"
 
 namespace rt {
 

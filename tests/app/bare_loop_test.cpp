@@ -15,7 +15,7 @@
 #include "app/driver.h"
 #include "bench/bare_loop.h"
 #include "machine/machine.h"
-#include "runtime/statement_clock.h"
+#include "runtime/scheduler/statement_clock.h"
 #include "support/program.h"
 #include "support/scripted_host.h"
 

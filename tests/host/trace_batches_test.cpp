@@ -16,6 +16,7 @@
 
 #include "host/native/native_front_ends.h"
 #include "host/run/run.h"
+#include "runtime/scheduler/scheduler.h"
 #include "runtime/statement_hook.h"
 
 namespace {

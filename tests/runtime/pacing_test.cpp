@@ -9,8 +9,8 @@
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
 #include "runtime/events.h"
+#include "runtime/scheduler/statement_clock.h"
 #include "runtime/session.h"
-#include "runtime/statement_clock.h"
 #include "runtime/statement_hook.h"
 #include "support/keys.h"
 #include "support/program.h"
@@ -61,9 +61,9 @@ PacedRun runPaced(WaitingHost& host, double factor) {
     const std::int64_t wallStart = host.monotonicNs();
     testing_support::runProgram(m, [&] {
         const std::int64_t start = m.clock.emulatedNs();
-        rt::EventState& events = rt::session().events;
+        rt::Session& session = rt::session();
         for (int i = 0; i < TOTAL; ++i) {
-            rt::statementHook(events);
+            rt::statementHook(session);
             ++run.statements;
         }
         run.emulatedNs = m.clock.emulatedNs() - start;

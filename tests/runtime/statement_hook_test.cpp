@@ -11,8 +11,9 @@
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
 #include "runtime/events.h"
+#include "runtime/scheduler/batches.h"
+#include "runtime/scheduler/statement_clock.h"
 #include "runtime/session.h"
-#include "runtime/statement_clock.h"
 #include "runtime/statement_hook.h"
 #include "support/keys.h"
 #include "support/program.h"
@@ -146,7 +147,7 @@ TEST(StatementHook, EmptyStatementsAreExactlyThatManyHooks) {
             const Timeline got = runTimed([&] {
                 hooks(7);
                 enter(entry);
-                rt::emptyStatements(rt::session().events, count);
+                rt::emptyStatements(rt::session(), count);
                 hooks(1);
             });
             EXPECT_EQ(got, expected) << count << " after entry " << static_cast<int>(entry);
@@ -165,7 +166,7 @@ TEST(StatementHook, BatchesMeetTheSlowPathWhereTheirHooksWould) {
         hooks(lead);
         for (int run = 0; run < 200; ++run) {
             if (run == 100) enter(entry);
-            rt::statementBatch<MOST>(rt::session().events, [&](auto statementHook) {
+            rt::statementBatch<MOST>(rt::session(), [&](auto statementHook) {
                 for (int i = 0; i < run % (MOST + 1); ++i) statementHook();
             });
             rt::statementHook();
@@ -190,7 +191,7 @@ TEST(StatementHook, AStopDuringEmptyStatementsIsTakenWhereHooksWouldTakeIt) {
     // STOP arrives with the second and the fifth pump, inside the loop.
     const std::vector<int> stops = {2, 5};
     const Timeline expected = runTimed([] { hooks(5000); }, stops);
-    const Timeline got = runTimed([] { rt::emptyStatements(rt::session().events, 5000); }, stops);
+    const Timeline got = runTimed([] { rt::emptyStatements(rt::session(), 5000); }, stops);
     EXPECT_EQ(got, expected);
     ASSERT_EQ(got.handlerRuns.size(), 2u);
     EXPECT_EQ(got.handlerRuns[0], got.pumps[1]);

@@ -1,4 +1,4 @@
-#include "runtime/pacing.h"
+#include "runtime/scheduler/pacing.h"
 
 #include <algorithm>
 
@@ -25,7 +25,7 @@ void paceToWallClock() {
     const double factor = m.clock.paceFactor();
     machine::HostPort* host = m.host();
     if (!(factor > 0.0) || host == nullptr) return;
-    PacingState& pace = s.pacing;
+    PacingState& pace = s.scheduler.pacing;
     const std::int64_t emulated = m.clock.emulatedNs();
     const std::int64_t wall = host->monotonicNs();
     if (!pace.started) {

@@ -1,0 +1,20 @@
+#include "runtime/statement_hook.h"
+
+#include "runtime/events.h"
+#include "runtime/scheduler/host_service.h"
+#include "runtime/scheduler/scheduler.h"
+
+namespace rt {
+
+void statementHookSlowPath() {
+    Session& s = session();
+    Scheduler& scheduler = s.scheduler;
+    EventState& events = s.events;
+    releaseHeldCountdown(scheduler);
+    if (scheduler.statementCountdown <= 0) serviceHost(s);
+    if (events.pollNeeded.load(std::memory_order_relaxed) != 0 || events.pendingCount != 0) serviceEvents();
+    // Still more waiting: the next statement comes back here.
+    if (events.pendingCount != 0) holdCountdownForDelivery(scheduler);
+}
+
+}  // namespace rt
