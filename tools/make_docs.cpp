@@ -85,6 +85,7 @@ std::vector<std::string> readmeOptions() {
     for (const host::OptionInfo& option : host::optionTable()) {
         if (option.alias) continue;
         std::string row = "| ";
+        if (option.shortName != 0) row += std::string{'`', '-', option.shortName, '`', ',', ' '};
         row += markdownCell(spelled(option));
         row += " | ";
         row += markdownCell(option.help);
@@ -168,7 +169,12 @@ std::vector<std::string> manOptions() {
         // .B for a flag, .BI for one value, .BR for alternatives (set by hand).
         const bool hasAlias = i + 1 < table.size() && table[i + 1].alias;
         std::string head;
-        if (option.valueName.empty()) {
+        if (option.valueName.empty() && option.shortName != 0) {
+            head = ".BR \\-";
+            head += option.shortName;
+            head += " \", \" ";
+            head += manHeadWords(option);
+        } else if (option.valueName.empty()) {
             head = ".B ";
             head += manHeadWords(option);
         } else if (option.valueName.find('|') == std::string_view::npos && !hasAlias) {

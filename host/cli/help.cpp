@@ -15,7 +15,9 @@ std::string optionLines() {
     std::string out;
     for (const OptionInfo& option : optionTable()) {
         if (option.alias) continue;
-        std::string line = "  --";
+        std::string line = "  ";
+        if (option.shortName != 0) line += std::string{'-', option.shortName, ',', ' '};
+        line += "--";
         line += option.name;
         if (!option.valueName.empty()) {
             line += '=';
@@ -54,7 +56,8 @@ std::string helpText() {
 Chains of circle outlines crawl over a black 640 x 400 screen until a key,
 the STOP key or a three-minute limit ends the run. COUNT is the number of
 crawlers (default 8, at most 727); it is read as the original read its
-command line, so "crawlers 2.5" gives 2 and "crawlers &H10" gives 16.
+command line, so "crawlers 2.5" gives 2 and "crawlers &H10" gives 16. After
+--, every word is the count's, even one that looks like an option.
 
 Options:
 )";

@@ -303,8 +303,8 @@ const OptionEntry OPTION_TABLE[] = {
       "be a screensaver in the existing X window ID (decimal or 0x hex); without --root and --window-id, "
       "XSCREENSAVER_WINDOW means the same"},
      applyWindowId},
-    {{"help", "", "show a summary of the options and exit"}, applyFlag<&Options::help>},
-    {{"version", "", "show the version and exit"}, applyFlag<&Options::version>},
+    {{"help", "", "show a summary of the options and exit", {}, false, 'h'}, applyFlag<&Options::help>},
+    {{"version", "", "show the version and exit", {}, false, 'V'}, applyFlag<&Options::version>},
 };
 
 }  // namespace
@@ -357,6 +357,17 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
+        // -h and -V; any other word with one hyphen is the count ("-1").
+        if (!optionsEnded && arg.size() == 2 && arg[0] == '-') {
+            const OptionEntry* shortEntry = nullptr;
+            for (const OptionEntry& e : OPTION_TABLE) {
+                if (e.info.shortName == arg[1]) shortEntry = &e;
+            }
+            if (shortEntry) {
+                shortEntry->apply(o, {});
+                continue;
+            }
+        }
         if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
             o.tail.push_back(arg);
             continue;

@@ -60,6 +60,7 @@ struct OptionInfo {
     std::string_view help;          // one paragraph, lower case, no full stop; empty for an alias
     std::string_view details = {};  // sentences only the man page adds after the help
     bool alias = false;             // another spelling of the option before it
+    char shortName = 0;             // -h for --help; 0 for none
 };
 
 // Every option the command line takes, in --help order.

@@ -93,4 +93,17 @@ TEST(CountOption, IsTheCommandTail) {
     EXPECT_NE(host::parseOptions({"--count="}).error.find("a number of crawlers"), std::string::npos);
 }
 
+TEST(ShortOptions, HelpAndVersionButNotACount) {
+    EXPECT_TRUE(parsed({"-h"}).help);
+    EXPECT_TRUE(parsed({"8", "-V"}).version);
+    EXPECT_TRUE(parsed({"-h"}).tail.empty());
+    // A word of one hyphen that is no short option, or any word after --,
+    // is the count's.
+    EXPECT_EQ(parsed({"-1"}).tail, std::vector<std::string>{"-1"});
+    EXPECT_EQ(parsed({"-x"}).tail, std::vector<std::string>{"-x"});
+    const host::Options after = parsed({"--", "-h"});
+    EXPECT_FALSE(after.help);
+    EXPECT_EQ(after.tail, std::vector<std::string>{"-h"});
+}
+
 }  // namespace
