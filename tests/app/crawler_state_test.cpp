@@ -112,8 +112,10 @@ std::uint32_t storageTaken(std::int16_t count) {
 
 TEST(CrawlerState, CreationLimits) {
     constexpr std::uint32_t PLENTY = 512 * 1024;
-    const std::uint32_t fullState = (storageTaken(727) + PARAGRAPH - 1) / PARAGRAPH * PARAGRAPH;
-    ASSERT_GE(fullState, 3 * TRAIL_TABLE_BYTES_727 + 728 * 2 + 728 * 4);
+    // Three trail tables, the colours and the headings, each a whole number
+    // of paragraphs already: 200,928 bytes hold them with none to spare.
+    constexpr std::uint32_t fullState = 3 * TRAIL_TABLE_BYTES_727 + 728 * 2 + 728 * 4;
+    EXPECT_EQ(storageTaken(727), fullState);
     struct Case {
         std::int16_t count;
         std::uint32_t storageBytes;
