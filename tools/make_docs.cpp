@@ -19,10 +19,12 @@
 
 #include "host/cli/options.h"
 #include "host/io/output_file.h"
+#include "host/keys/key_guide.h"
 
 namespace {
 
 constexpr std::size_t MAN_WIDTH = 78;
+constexpr std::size_t README_WIDTH = 76;
 
 // An option named in a text: "--record-fps" after a blank or "(".
 bool isOptionStart(std::string_view text, std::size_t at) {
@@ -45,6 +47,16 @@ std::size_t optionEnd(std::string_view text, std::size_t at, bool withValue) {
     }
     return end;
 }
+
+// A table's text as a sentence: capital first, full stop last.
+std::string sentence(std::string_view help) {
+    std::string text(help);
+    if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (!text.empty() && text.back() != '.') text += '.';
+    return text;
+}
+
+void fill(std::string_view text, std::vector<std::string>& lines, std::size_t width, bool roff);
 
 // --- The README (Markdown) ---
 
@@ -95,6 +107,21 @@ std::vector<std::string> readmeOptions() {
     return lines;
 }
 
+std::vector<std::string> readmeKeys() {
+    std::vector<std::string> lines;
+    fill(sentence(host::keySummary()), lines, README_WIDTH, false);
+    lines.insert(lines.end(), {"", "| PC-9801 key | on your keyboard |", "|---|---|"});
+    for (const host::KeyGuideRow& row : host::keyGuide()) {
+        std::string line = "| ";
+        line += markdownCell(row.pc98);
+        line += " | ";
+        line += markdownCell(row.host);
+        line += " |";
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 // --- The man page (roff) ---
 
 // Hyphens of option names as minus signs, backslashes as themselves.
@@ -114,13 +141,13 @@ std::string roffText(std::string_view text) {
     return out;
 }
 
-// A paragraph filled to the page's width; a line that would begin with a
+// A paragraph filled to `width`; for roff, a line that would begin with a
 // control character begins with \& instead.
-void fill(std::string_view text, std::vector<std::string>& lines) {
+void fill(std::string_view text, std::vector<std::string>& lines, std::size_t width, bool roff) {
     std::string line;
     auto finish = [&] {
         if (line.empty()) return;
-        if (line[0] == '.' || line[0] == '\'') line.insert(0, "\\&");
+        if (roff && (line[0] == '.' || line[0] == '\'')) line.insert(0, "\\&");
         lines.push_back(line);
         line.clear();
     };
@@ -128,7 +155,7 @@ void fill(std::string_view text, std::vector<std::string>& lines) {
         const std::size_t space = text.find(' ');
         const std::string_view word = text.substr(0, space);
         text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
-        if (!line.empty() && line.size() + 1 + word.size() > MAN_WIDTH) finish();
+        if (!line.empty() && line.size() + 1 + word.size() > width) finish();
         if (!line.empty()) line += ' ';
         line += word;
     }
@@ -150,13 +177,6 @@ std::string manHeadWords(const host::OptionInfo& option) {
         rest = rest.substr(bar + 1);
     }
     return name + "= " + value;
-}
-
-std::string sentence(std::string_view help) {
-    std::string text(help);
-    if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    if (!text.empty() && text.back() != '.') text += '.';
-    return text;
 }
 
 std::vector<std::string> manOptions() {
@@ -196,7 +216,20 @@ std::vector<std::string> manOptions() {
             text += ' ';
             text += option.details;
         }
-        fill(roffText(text), lines);
+        fill(roffText(text), lines, MAN_WIDTH, true);
+    }
+    return lines;
+}
+
+std::vector<std::string> manKeys() {
+    std::vector<std::string> lines;
+    fill(roffText(sentence(host::keySummary())), lines, MAN_WIDTH, true);
+    for (const host::KeyGuideRow& row : host::keyGuide()) {
+        lines.push_back(".TP");
+        std::string head = ".B ";
+        head += roffText(row.pc98);
+        lines.push_back(head);
+        fill(roffText(sentence(row.host)), lines, MAN_WIDTH, true);
     }
     return lines;
 }
@@ -281,8 +314,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Document documents[] = {
-        {args[0], "<!--", {{"options", readmeOptions}}},
-        {args[1], ".\\\"", {{"options", manOptions}}},
+        {args[0], "<!--", {{"options", readmeOptions}, {"keys", readmeKeys}}},
+        {args[1], ".\\\"", {{"options", manOptions}, {"keys", manKeys}}},
     };
     int status = 0;
     for (const Document& document : documents) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "host/cli/options.h"
+#include "host/keys/key_guide.h"
 
 namespace host {
 namespace {
@@ -10,41 +11,56 @@ namespace {
 constexpr std::size_t HELP_COLUMN = 25;  // where an option's text starts
 constexpr std::size_t HELP_WIDTH = 78;
 
-// The options from the option table, each with its text wrapped beside it.
+// `left` with `text` wrapped beside it, from `column` on; a `left` too wide
+// for its column stands on a line of its own.
+void twoColumns(std::string_view left, std::string_view text, std::string& out, std::size_t column = HELP_COLUMN) {
+    std::string line = "  ";
+    line += left;
+    if (!left.empty() && line.size() + 1 > column) {
+        out += line + "\n";
+        line.clear();
+    }
+    line.resize(column, ' ');
+    bool lineHasWord = false;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+        if (lineHasWord && line.size() + 1 + word.size() > HELP_WIDTH) {
+            out += line + "\n";
+            line.assign(column, ' ');
+            lineHasWord = false;
+        }
+        if (lineHasWord) line += ' ';
+        line += word;
+        lineHasWord = true;
+    }
+    out += line + "\n";
+}
+
+// The options from the option table.
 std::string optionLines() {
     std::string out;
     for (const OptionInfo& option : optionTable()) {
         if (option.alias) continue;
-        std::string line = "  ";
-        if (option.shortName != 0) line += std::string{'-', option.shortName, ',', ' '};
-        line += "--";
-        line += option.name;
+        std::string spelled;
+        if (option.shortName != 0) spelled = std::string{'-', option.shortName, ',', ' '};
+        spelled += "--";
+        spelled += option.name;
         if (!option.valueName.empty()) {
-            line += '=';
-            line += option.valueName;
+            spelled += '=';
+            spelled += option.valueName;
         }
-        if (line.size() + 1 > HELP_COLUMN) {
-            out += line + "\n";
-            line.clear();
-        }
-        line.resize(HELP_COLUMN, ' ');
-        std::string_view words = option.help;
-        bool lineHasWord = false;
-        while (!words.empty()) {
-            const std::size_t space = words.find(' ');
-            const std::string_view word = words.substr(0, space);
-            words = space == std::string_view::npos ? std::string_view() : words.substr(space + 1);
-            if (lineHasWord && line.size() + 1 + word.size() > HELP_WIDTH) {
-                out += line + "\n";
-                line.assign(HELP_COLUMN, ' ');
-                lineHasWord = false;
-            }
-            if (lineHasWord) line += ' ';
-            line += word;
-            lineHasWord = true;
-        }
-        out += line + "\n";
+        twoColumns(spelled, option.help, out);
     }
+    return out;
+}
+
+// The keys from the key guide, under what keys do.
+std::string keyLines() {
+    std::string out;
+    twoColumns("", keySummary(), out, 2);
+    for (const KeyGuideRow& row : keyGuide()) twoColumns(row.pc98, row.host, out);
     return out;
 }
 
@@ -62,17 +78,9 @@ command line, so "crawlers 2.5" gives 2 and "crawlers &H10" gives 16. After
 Options:
 )";
     text += optionLines();
+    text += "\nKeys (PC-9801 key, then yours; in a terminal as its escape sequences allow):\n";
+    text += keyLines();
     text += R"(
-Keys (window and terminal):
-  any key ends the run; CTRL+S pauses until the next key.
-  STOP = Pause/Break or F12, HELP = End, HOME/CLR = Home, ROLL UP = Page Up,
-  ROLL DOWN = Page Down, INS = Insert, DEL = Delete, COPY = Print Screen,
-  f1..f10 = F1..F10, GRPH = Alt; letters, digits and symbols by the
-  character they type; any other character (kana, kanji, a key such as e
-  acute) as its Shift-JIS code, or as the geta mark (U+3013) when the
-  PC-9801 has no such character. Alt+Enter and F11 toggle full screen in
-  the window.
-
 Exit status: 0 after a normal end and after a run-time error report,
 1 when the trace, the screenshot, the recording or this text could not be
 written, 2 for a bad command line (a --record FILE of no known format or

@@ -157,6 +157,12 @@ bool isHeldKey(std::uint8_t code) {
 
 }  // namespace
 
+std::vector<std::string_view> namedDomKeys() {
+    std::vector<std::string_view> codes;
+    for (const auto& entry : NAMED_KEYS) codes.push_back(entry.first);
+    return codes;
+}
+
 bool isFullscreenKey(const DomKeyEvent& event) {
     return event.code == "F11" || (event.alt && (event.code == "Enter" || event.code == "NumpadEnter"));
 }

@@ -3,6 +3,7 @@
 // page's script hands it over, to the key the machine sees.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/keyboard_bios.h"
@@ -25,6 +26,10 @@ struct DomKeyEvent {
 // window types text, keysForCharacter); none for the page's own keys and
 // keys that type nothing.
 std::vector<machine::KeyPress> translateDomKey(const DomKeyEvent& event);
+
+// Every event.code the map gives a PC-9801 key by name rather than by the
+// legend of its place, in table order.
+std::vector<std::string_view> namedDomKeys();
 
 // F11 and Alt+Enter switch the page's full screen; the program never sees them.
 bool isFullscreenKey(const DomKeyEvent& event);
