@@ -105,8 +105,12 @@ public:
           whole_(whole),
           argb_(static_cast<std::size_t>(host::PICTURE_WIDTH) * host::PICTURE_HEIGHT) {}
 
-    void frameStarting(machine::Machine& machine, std::int32_t frame) override {
-        HeadlessFrontEnd::frameStarting(machine, frame);
+    std::uint64_t bytes = 0;
+    std::int64_t encodeNs = 0;
+    int frames = 0;
+
+private:
+    void onFrameStarting(machine::Machine& machine, std::int32_t) override {
         const std::int64_t now = machine.clock.emulatedNs();
         if (now - lastFrameNs_ < host::TERMINAL_FRAME_INTERVAL_NS) return;
         if (host::pictureGeneration(machine) == generation_) return;
@@ -138,11 +142,6 @@ public:
         ++frames;
     }
 
-    std::uint64_t bytes = 0;
-    std::int64_t encodeNs = 0;
-    int frames = 0;
-
-private:
     // 200 x 60 cells; xterm's 6 x 13 pixels a cell for sixel.
     static inline const host::CellArea AREA = host::fitPictureInCells({200, 60, 0, 0}, 4.0 / 3.0);
     static inline const host::SixelLayout SIXEL = host::fitSixel({200, 60, 1200, 780}, host::Aspect::FourThree);

@@ -7,17 +7,6 @@
 
 namespace host {
 
-bool HeadlessFrontEnd::open(machine::Machine& machine, std::string&) {
-    startOutputs(machine);
-    showRecordingProgress();
-    return true;
-}
-
-void HeadlessFrontEnd::close(machine::Machine& machine) {
-    finishOutputs(machine);
-    console_.flush();
-}
-
 void HeadlessFrontEnd::endForWantOfKeys(machine::Machine& machine, const char* why) {
     if (endReason_.empty()) {
         std::fprintf(stderr, "crawlers: %s and no scripted key is left to come: the run ends\n", why);
@@ -32,12 +21,11 @@ void HeadlessFrontEnd::endForWantOfKeys(machine::Machine& machine, const char* w
 // is given time to be taken first.
 std::int64_t HeadlessFrontEnd::endWithoutKeysNs(const machine::Machine& machine) const {
     const std::int64_t midnightNs = machine::NS_PER_DAY - machine.clock.startOfDayNs();
-    return std::max(midnightNs, lastKeyDownNs_ - emulatedBeforeNs_ + KEY_TAKEN_WITHIN_NS);
+    return std::max(midnightNs, lastKeyDownNs() - earlierRunsNs() + KEY_TAKEN_WITHIN_NS);
 }
 
-void HeadlessFrontEnd::pump(machine::Machine& machine) {
-    pumpCommon(machine);
-    if (!keyScript_.keysRemain() && machine.clock.emulatedNs() >= endWithoutKeysNs(machine)) {
+void HeadlessFrontEnd::onPump(machine::Machine& machine) {
+    if (!keyScript().keysRemain() && machine.clock.emulatedNs() >= endWithoutKeysNs(machine)) {
         endForWantOfKeys(machine, "the run passed midnight, where the time limit cannot end it,");
     }
 }
@@ -49,17 +37,16 @@ void HeadlessFrontEnd::pump(machine::Machine& machine) {
 std::int64_t HeadlessFrontEnd::quietUntilNs(const machine::Machine& machine) {
     if (machine.quitRequested()) return 0;
     std::int64_t until =
-        std::min(machine.clock.emulatedNs() + SIGNAL_SEEN_WITHIN_NS, keyScript_.nextTimeKeyNs() - emulatedBeforeNs_);
-    if (!keyScript_.keysRemain()) until = std::min(until, endWithoutKeysNs(machine));
+        std::min(machine.clock.emulatedNs() + SIGNAL_SEEN_WITHIN_NS, keyScript().nextTimeKeyNs() - earlierRunsNs());
+    if (!keyScript().keysRemain()) until = std::min(until, endWithoutKeysNs(machine));
     return until;
 }
 
 // No one can type into a headless run: only the script's keys at later
 // emulated times can still come (the waiting program moves no frames on).
-bool HeadlessFrontEnd::waitForInput(machine::Machine& machine, std::int64_t) {
-    const bool delivered = pumpCommon(machine);
+bool HeadlessFrontEnd::onWaited(machine::Machine& machine, bool keysWentDown) {
     if (machine.quitRequested()) return false;
-    if (delivered || keyScript_.timeKeysRemain()) return true;
+    if (keysWentDown || keyScript().timeKeysRemain()) return true;
     endForWantOfKeys(machine, "the program waits for a key");
     return false;
 }

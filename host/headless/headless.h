@@ -20,15 +20,17 @@ inline constexpr std::int64_t SIGNAL_SEEN_WITHIN_NS = 50'000'000;
 class HeadlessFrontEnd : public FrontEnd {
 public:
     using FrontEnd::FrontEnd;
-    bool open(machine::Machine& machine, std::string& error) override;
-    void close(machine::Machine& machine) override;
     bool usesWallClock() const override { return false; }
-    void pump(machine::Machine& machine) override;
-    bool waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) override;
     std::int64_t quietUntilNs(const machine::Machine& machine) override;
     std::string endReason() const override { return endReason_; }
 
 private:
+    bool onOpen(machine::Machine&, std::string&) override { return true; }
+    void onClose(machine::Machine&) override {}
+    void onPump(machine::Machine& machine) override;
+    bool onWaited(machine::Machine& machine, bool keysWentDown) override;
+    bool showsRecordingProgress() const override { return true; }
+
     // Ends a run that nothing could end any more, saying why on stderr.
     void endForWantOfKeys(machine::Machine& machine, const char* why);
 

@@ -69,16 +69,8 @@ bool writePng(const std::string& path, std::span<const std::uint32_t>, int, int,
 }
 #endif
 
-Screenshot::Screenshot(machine::Machine& machine, bool watchClears)
-    : machine_(machine), picture_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT), watching_(watchClears) {
-    if (watching_) machine_.graphics.setClearHook(&Screenshot::beforeClear, this);
-}
-
-Screenshot::~Screenshot() {
-    if (watching_) machine_.graphics.setClearHook(nullptr, nullptr);
-}
-
-void Screenshot::beforeClear(void* self) { static_cast<Screenshot*>(self)->keep(); }
+Screenshot::Screenshot(const machine::Machine& machine)
+    : machine_(machine), picture_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) {}
 
 void Screenshot::keep() {
     composePicture(machine_, picture_);

@@ -17,13 +17,12 @@ namespace host {
 // `error` when the file cannot be written.
 bool writePng(const std::string& path, std::span<const std::uint32_t> argb, int width, int height, std::string& error);
 
-// Keeps a copy of the picture each time the machine is about to clear a
-// drawn-on picture. Lives no longer than the machine it watches.
+// Keeps a copy of the picture when told the machine is about to clear a
+// drawn-on picture (the front end hears of clears and calls keep()). Lives
+// no longer than the machine it watches.
 class Screenshot {
 public:
-    // Without `watchClears` the owner calls keep() from its own clear hook.
-    explicit Screenshot(machine::Machine& machine, bool watchClears = true);
-    ~Screenshot();
+    explicit Screenshot(const machine::Machine& machine);
     Screenshot(const Screenshot&) = delete;
     Screenshot& operator=(const Screenshot&) = delete;
 
@@ -36,12 +35,9 @@ public:
     bool write(const std::string& path, std::string& error);
 
 private:
-    static void beforeClear(void* self);
-
-    machine::Machine& machine_;
+    const machine::Machine& machine_;
     std::vector<std::uint32_t> picture_;
     bool kept_ = false;
-    bool watching_ = false;
 };
 
 }  // namespace host

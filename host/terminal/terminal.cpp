@@ -33,9 +33,9 @@ TerminalFrontEnd::TerminalFrontEnd(const Options& options, std::string terminalP
 
 TerminalFrontEnd::~TerminalFrontEnd() = default;
 
-bool TerminalFrontEnd::open(machine::Machine& machine, std::string& error) {
+bool TerminalFrontEnd::onOpen(machine::Machine&, std::string& error) {
     const TerminalEnvironment env = TerminalEnvironment::fromProcess();
-    if (options_.terminalGraphics == TerminalGraphicsOption::Auto && cannotShowPictures(env)) {
+    if (options().terminalGraphics == TerminalGraphicsOption::Auto && cannotShowPictures(env)) {
         error = "the terminal cannot show pictures (TERM=" + env.term +
                 "); force them with --terminal-graphics=text, or choose --display=headless";
         return false;
@@ -44,11 +44,11 @@ bool TerminalFrontEnd::open(machine::Machine& machine, std::string& error) {
     signals_ = std::make_unique<TerminalSignals>();
     depth_ = colourDepthFor(env);
     std::optional<TerminalAnswers> answers;
-    if (shouldQueryTerminal(options_.terminalGraphics, env)) {
+    if (shouldQueryTerminal(options().terminalGraphics, env)) {
         answers = queryTerminal(session_.fd(), TERMINAL_QUERY_TIMEOUT_MS);
         earlyInput_ = answers->other;
     }
-    graphics_ = chooseGraphics(options_.terminalGraphics, env, answers, sixelAvailable());
+    graphics_ = chooseGraphics(options().terminalGraphics, env, answers, sixelAvailable());
     if (graphics_ == TerminalGraphics::Sixel && session_.size().pixelWidth <= 0) {
         // Sixel is drawn in pixels: ask the terminal when the kernel does not know.
         const TerminalAnswers sizes = queryTerminal(session_.fd(), TERMINAL_QUERY_TIMEOUT_MS, pixelSizeQuery());
@@ -63,14 +63,14 @@ bool TerminalFrontEnd::open(machine::Machine& machine, std::string& error) {
     }
     // Console text would land in the middle of the picture: it is shown in
     // the picture, and written out after the screen is handed back.
-    console_.hold();
+    console().hold();
     session_.enterFullScreen();
     relayout();
-    startOutputs(machine);
     return true;
 }
 
-void TerminalFrontEnd::close(machine::Machine& machine) {
+// The console's held text is written after this, on the terminal as it was.
+void TerminalFrontEnd::onClose(machine::Machine&) {
     if (session_.isOpen()) {
         // The frame in progress is finished, so that what follows is not
         // read as part of it.
@@ -89,13 +89,9 @@ void TerminalFrontEnd::close(machine::Machine& machine) {
     }
     session_.restore();
     signals_.reset();
-    console_.flush();
-    console_.release();
-    finishOutputs(machine);
 }
 
-void TerminalFrontEnd::pump(machine::Machine& machine) {
-    pumpCommon(machine);
+void TerminalFrontEnd::onPump(machine::Machine& machine) {
     handleSignals();
     // At full speed pumps come far more often than anyone types: the
     // terminal is read at most every INPUT_CHECK_NS.
@@ -108,7 +104,7 @@ void TerminalFrontEnd::pump(machine::Machine& machine) {
     present(machine);
 }
 
-bool TerminalFrontEnd::waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) {
+bool TerminalFrontEnd::onWait(machine::Machine& machine, std::int64_t maxWaitNs) {
     if (hungUp_ || !session_.isOpen()) return false;
     std::int64_t waitNs = std::max<std::int64_t>(maxWaitNs, 0);
     const std::int64_t now = monotonicNs();
@@ -125,7 +121,12 @@ bool TerminalFrontEnd::waitForInput(machine::Machine& machine, std::int64_t maxW
     ::poll(fds, 2, timeoutMs);
     drainSignalWake();
     lastInputCheckNs_ = std::numeric_limits<std::int64_t>::min() / 2;  // read now, whatever the time
-    pump(machine);
+    return true;
+}
+
+// Input can come for as long as the terminal is there.
+bool TerminalFrontEnd::onWaited(machine::Machine& machine, bool) {
+    onPump(machine);
     return !hungUp_;
 }
 
@@ -174,8 +175,8 @@ void TerminalFrontEnd::relayout() {
         size_.pixelWidth = size_.columns * cellWidth_;
         size_.pixelHeight = size_.rows * cellHeight_;
     }
-    area_ = fitPictureInCells(size_, pictureAspect(options_.aspect));
-    sixelLayout_ = fitSixel(size_, options_.aspect);
+    area_ = fitPictureInCells(size_, pictureAspect(options().aspect));
+    sixelLayout_ = fitSixel(size_, options().aspect);
     clearFirst_ += escape::ATTRIBUTES_RESET;
     clearFirst_ += depth_ == ColourDepth::TrueColour ? escape::BACKGROUND_BLACK_RGB : escape::BACKGROUND_BLACK;
     clearFirst_ += escape::CLEAR_SCREEN;
@@ -210,8 +211,7 @@ void TerminalFrontEnd::notePending() {
     session_.noteFrameCutOff(cutOff, sync != std::string::npos && sync + escape::SYNC_BEGIN.size() <= pendingAt_);
 }
 
-void TerminalFrontEnd::frameStarting(machine::Machine& machine, std::int32_t frame) {
-    FrontEnd::frameStarting(machine, frame);
+void TerminalFrontEnd::onFrameStarting(machine::Machine& machine, std::int32_t) {
     lastFrameStartNs_ = monotonicNs();
     // The picture is the last frame, whole: the moment to show it.
     present(machine, true);

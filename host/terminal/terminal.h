@@ -41,16 +41,7 @@ public:
     explicit TerminalFrontEnd(const Options& options, std::string terminalPath = {});
     ~TerminalFrontEnd() override;
 
-    bool open(machine::Machine& machine, std::string& error) override;
-    void close(machine::Machine& machine) override;
-    void startNextRun(machine::Machine& previous, machine::Machine& next) override {
-        FrontEnd::startNextRun(previous, next);
-        redraw_ = true;
-    }
     bool usesWallClock() const override { return true; }
-    void pump(machine::Machine& machine) override;
-    void frameStarting(machine::Machine& machine, std::int32_t frame) override;
-    bool waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) override;
 
     TerminalGraphics graphics() const { return graphics_; }
     // Frames begun so far (a frame the terminal is still taking counts).
@@ -59,6 +50,14 @@ public:
     const SixelLayout& sixelLayout() const { return sixelLayout_; }
 
 private:
+    bool onOpen(machine::Machine& machine, std::string& error) override;
+    void onClose(machine::Machine& machine) override;
+    void onPump(machine::Machine& machine) override;
+    bool onWait(machine::Machine& machine, std::int64_t maxWaitNs) override;
+    bool onWaited(machine::Machine& machine, bool keysWentDown) override;
+    void onFrameStarting(machine::Machine& machine, std::int32_t frame) override;
+    void onNextRun(machine::Machine&) override { redraw_ = true; }
+
     void handleSignals();
     void readKeys(machine::Machine& machine);
     void relayout();

@@ -83,25 +83,19 @@ void toCanvasOrder(std::uint32_t* row, int count) {
 
 }  // namespace
 
-bool WebFrontEnd::open(machine::Machine& machine, std::string&) {
+bool WebFrontEnd::onOpen(machine::Machine& machine, std::string&) {
     crawlersStarted();
     lastYieldNs_ = monotonicNs();
     present(machine);
     return true;
 }
 
-void WebFrontEnd::close(machine::Machine& machine) {
-    console_.flush();
+void WebFrontEnd::onClose(machine::Machine& machine) {
     // What the machine's screen shows at the end: the shut-down cleared it.
     present(machine);
 }
 
 std::int64_t WebFrontEnd::monotonicNs() { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
-
-void WebFrontEnd::frameStarting(machine::Machine& machine, std::int32_t frame) {
-    FrontEnd::frameStarting(machine, frame);
-    frame_ = frame;
-}
 
 void WebFrontEnd::takeKeys(machine::Machine& machine) {
     char code[KEY_TEXT_BYTES];
@@ -134,7 +128,7 @@ void WebFrontEnd::present(machine::Machine& machine) {
     if (full) {
         canvasWidth_ = width;
         canvasHeight_ = height;
-        layout_ = fitPictureInPixels(width, height, options_.aspect);
+        layout_ = fitPictureInPixels(width, height, options().aspect);
         scaler_.resize(layout_.width, layout_.height);
         pixels_.assign(static_cast<std::size_t>(layout_.width) * layout_.height, 0);
         diff_.forget();
@@ -172,16 +166,17 @@ void WebFrontEnd::showAndYield(machine::Machine& machine, std::int64_t sleepNs) 
     takeKeys(machine);
 }
 
-void WebFrontEnd::pump(machine::Machine& machine) {
-    pumpCommon(machine);
+void WebFrontEnd::onPump(machine::Machine& machine) {
     if (monotonicNs() - lastYieldNs_ >= FRAME_INTERVAL_NS) showAndYield(machine, 0);
 }
 
-bool WebFrontEnd::waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) {
+bool WebFrontEnd::onWait(machine::Machine& machine, std::int64_t maxWaitNs) {
     if (machine.quitRequested()) return false;
     showAndYield(machine, std::clamp<std::int64_t>(maxWaitNs, 0, FRAME_INTERVAL_NS));
-    pumpCommon(machine);
-    return !machine.quitRequested();
+    return true;
 }
+
+// The wait just gave the browser its turn: no other is due.
+bool WebFrontEnd::onWaited(machine::Machine& machine, bool) { return !machine.quitRequested(); }
 
 }  // namespace host

@@ -20,15 +20,17 @@ class WebFrontEnd : public FrontEnd {
 public:
     using FrontEnd::FrontEnd;
 
-    bool open(machine::Machine& machine, std::string& error) override;
-    void close(machine::Machine& machine) override;
     bool usesWallClock() const override { return true; }
-    void pump(machine::Machine& machine) override;
-    bool waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) override;
     std::int64_t monotonicNs() override;
-    void frameStarting(machine::Machine& machine, std::int32_t frame) override;
 
 private:
+    bool onOpen(machine::Machine& machine, std::string& error) override;
+    void onClose(machine::Machine& machine) override;
+    void onPump(machine::Machine& machine) override;
+    bool onWait(machine::Machine& machine, std::int64_t maxWaitNs) override;
+    bool onWaited(machine::Machine& machine, bool keysWentDown) override;
+    void onFrameStarting(machine::Machine&, std::int32_t frame) override { frame_ = frame; }
+
     // Keys the page queued while the browser had control.
     void takeKeys(machine::Machine& machine);
     // Shows the picture if it changed (or the canvas did), then lets the

@@ -104,7 +104,7 @@ void WindowFrontEnd::releaseWindow() {
 }
 
 int WindowFrontEnd::logicalHeight() const {
-    return options_.aspect == Aspect::Square ? PICTURE_HEIGHT : FOUR_THREE_HEIGHT;
+    return options().aspect == Aspect::Square ? PICTURE_HEIGHT : FOUR_THREE_HEIGHT;
 }
 
 // --scale, or the largest whole multiple that fits the screen with a margin;
@@ -112,9 +112,9 @@ int WindowFrontEnd::logicalHeight() const {
 int WindowFrontEnd::initialScale() const {
     SDL_Rect usable{};
     const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
-    if (options_.scale > 0) {
-        if (!known) return options_.scale;
-        return std::clamp(std::min(usable.w / PICTURE_WIDTH, usable.h / logicalHeight()), 1, options_.scale);
+    if (options().scale > 0) {
+        if (!known) return options().scale;
+        return std::clamp(std::min(usable.w / PICTURE_WIDTH, usable.h / logicalHeight()), 1, options().scale);
     }
     if (!known) return 1;
     int scale = 1;
@@ -124,7 +124,7 @@ int WindowFrontEnd::initialScale() const {
     return scale;
 }
 
-bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
+bool WindowFrontEnd::onOpen(machine::Machine& machine, std::string& error) {
     const DriverChoice choice = windowDrivers();
     if (choice.drivers.empty()) {
         error =
@@ -142,7 +142,7 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
         releaseWindow();
         return false;
     };
-    if (isScreensaver(options_)) return openForeign(machine, error);
+    if (isScreensaver(options())) return openForeign(machine, error);
     loss_ = std::make_unique<DisplayLossWatch>();
     for (const char* driver : choice.drivers) {
         video_ = std::make_unique<SdlVideo>(driver);
@@ -152,7 +152,7 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
 
     const int scale = initialScale();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (options().fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_.reset(SDL_CreateWindow("crawlers", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PICTURE_WIDTH * scale,
                                    logicalHeight() * scale, flags));
     if (!window_) return fail("window");
@@ -163,7 +163,6 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
     // input method commits still type something.
     SDL_StartTextInput();
 
-    startOutputs(machine);
     present(machine);
     return true;
 }
@@ -171,10 +170,10 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
 // The screensaver: someone else's window, by id. Its size, its place and its
 // keyboard stay theirs; only the picture is ours.
 bool WindowFrontEnd::openForeign(machine::Machine& machine, std::string& error) {
-    const std::uint32_t id = options_.windowId ? *options_.windowId : x11RootWindow();
+    const std::uint32_t id = options().windowId ? *options().windowId : x11RootWindow();
     char hexId[16];
     std::snprintf(hexId, sizeof hexId, "0x%x", static_cast<unsigned>(id));
-    const std::string which = options_.windowId ? std::string("window ") + hexId : std::string("the root window");
+    const std::string which = options().windowId ? std::string("window ") + hexId : std::string("the root window");
     auto fail = [&](const char* why) {
         error = "cannot draw in " + which + ": " + why;
         releaseWindow();
@@ -190,20 +189,16 @@ bool WindowFrontEnd::openForeign(machine::Machine& machine, std::string& error) 
     foreign_->watch(window_.get());
     if (!SDL_GetWindowSurface(window_.get())) return fail(SDL_GetError());
     if (foreign_->gone()) return fail("there is no such window");
-    startOutputs(machine);
     present(machine);
     return true;
 }
 
-void WindowFrontEnd::startNextRun(machine::Machine& previous, machine::Machine& next) {
-    FrontEnd::startNextRun(previous, next);
+void WindowFrontEnd::onNextRun(machine::Machine&) {
     picture_ = LivePicture();
     needsPresent_ = true;
 }
 
-void WindowFrontEnd::close(machine::Machine& machine) {
-    finishOutputs(machine);
-    console_.flush();
+void WindowFrontEnd::onClose(machine::Machine&) {
     surfaceKey_ = {};
     releaseWindow();
 }
@@ -232,7 +227,7 @@ void WindowFrontEnd::handleEvent(machine::Machine& machine, const SDL_Event& eve
             break;
         case SDL_KEYDOWN: {
             // The screensaver's keyboard belongs to whoever shows it.
-            if (isScreensaver(options_)) break;
+            if (isScreensaver(options())) break;
             const SDL_Keysym& key = event.key.keysym;
             const bool altEnter = (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT);
             if (altEnter || key.sym == SDLK_F11) {
@@ -247,7 +242,7 @@ void WindowFrontEnd::handleEvent(machine::Machine& machine, const SDL_Event& eve
             break;
         }
         case SDL_TEXTINPUT:
-            if (isScreensaver(options_)) break;
+            if (isScreensaver(options())) break;
             for (const machine::KeyPress& press : translateSdlText(event.text.text, lastKeyMapped_)) {
                 machine.pressKey(press);
             }
@@ -280,7 +275,7 @@ void WindowFrontEnd::present(machine::Machine& machine) {
     const bool full = needsPresent_ || key != surfaceKey_;
     if (full) {
         surfaceKey_ = key;
-        layout_ = fitPictureInPixels(surface->w, surface->h, options_.aspect);
+        layout_ = fitPictureInPixels(surface->w, surface->h, options().aspect);
         scaler_.resize(layout_.width, layout_.height);
         if (!takesArgbAsIs(surface)) staging_.assign(static_cast<std::size_t>(layout_.width) * layout_.height, 0);
         diff_.forget();
@@ -359,8 +354,7 @@ void WindowFrontEnd::presentIfDue(machine::Machine& machine) {
     present(machine);
 }
 
-void WindowFrontEnd::pump(machine::Machine& machine) {
-    pumpCommon(machine);
+void WindowFrontEnd::onPump(machine::Machine& machine) {
     if (!window_) return;
     // The screensaver's window was taken away: nothing left to draw on.
     if (foreign_ && foreign_->gone()) {
@@ -390,7 +384,7 @@ void WindowFrontEnd::pump(machine::Machine& machine) {
     presentIfDue(machine);
 }
 
-bool WindowFrontEnd::waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) {
+bool WindowFrontEnd::onWait(machine::Machine& machine, std::int64_t maxWaitNs) {
     if (!window_ || machine.quitRequested()) return false;
     // Wake for a present that is due, so a changed picture is not held back.
     std::int64_t waitNs = maxWaitNs;
@@ -401,8 +395,7 @@ bool WindowFrontEnd::waitForInput(machine::Machine& machine, std::int64_t maxWai
     if (SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<std::int64_t>(waitNs / 1'000'000, 1, MAX_WAIT_MS)))) {
         handleEvent(machine, event);
     }
-    pump(machine);
-    return !machine.quitRequested();
+    return true;
 }
 
 }  // namespace host

@@ -26,12 +26,7 @@ public:
     explicit WindowFrontEnd(const Options& options);
     ~WindowFrontEnd() override;
 
-    bool open(machine::Machine& machine, std::string& error) override;
-    void close(machine::Machine& machine) override;
-    void startNextRun(machine::Machine& previous, machine::Machine& next) override;
     bool usesWallClock() const override { return true; }
-    void pump(machine::Machine& machine) override;
-    bool waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) override;
     std::string endReason() const override { return lostReason_; }
     bool displayLost() const override { return !lostReason_.empty(); }
 
@@ -49,6 +44,12 @@ public:
     void present(machine::Machine& machine);
 
 private:
+    bool onOpen(machine::Machine& machine, std::string& error) override;
+    void onClose(machine::Machine& machine) override;
+    void onPump(machine::Machine& machine) override;
+    bool onWait(machine::Machine& machine, std::int64_t maxWaitNs) override;
+    void onNextRun(machine::Machine& next) override;
+
     struct SdlVideo;
     struct WindowDeleter {
         void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }

@@ -41,15 +41,25 @@ constexpr std::uint32_t BLACK = 0xFF000000u;
 
 }  // namespace
 
+// The front end hears of the clear and the screenshot keeps what it ends.
 TEST(Screenshot, KeepsThePictureFromBeforeTheClearThatEndsIt) {
+    const std::string path = temporaryPath("before_clear");
+    host::Options options;
+    options.screenshotPath = path;
     machine::Machine m;
     m.textScreen.setCursorVisible(false);
     m.textScreen.setGraphicsDisplayed(true);
-    host::Screenshot screenshot(m);
+    host::HeadlessFrontEnd frontEnd(options);
+    std::string error;
+    ASSERT_TRUE(frontEnd.open(m, error)) << error;
     m.graphics.circle(100, 100, 5, 4);  // digital red
     m.graphics.clear();
     m.graphics.clear();  // a second clear keeps the first picture
-    const std::vector<std::uint32_t>& kept = screenshot.picture();
+    frontEnd.close(m);
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> kept = readPng(path, width, height);
+    std::remove(path.c_str());
+    ASSERT_EQ(kept.size(), std::size_t{640} * 400);
     EXPECT_EQ(kept[100 * host::PICTURE_WIDTH + 105], RED);
     EXPECT_EQ(kept[100 * host::PICTURE_WIDTH + 100], BLACK);
 }
