@@ -128,23 +128,19 @@ void WebFrontEnd::present(machine::Machine& machine) {
     if (full) {
         canvasWidth_ = width;
         canvasHeight_ = height;
-        layout_ = fitPictureInPixels(width, height, options().aspect);
-        scaler_.resize(layout_.width, layout_.height);
-        pixels_.assign(static_cast<std::size_t>(layout_.width) * layout_.height, 0);
-        diff_.forget();
+        scaled_.fit(width, height, options().aspect);
+        pixels_.assign(static_cast<std::size_t>(scaled_.layout().width) * scaled_.layout().height, 0);
         crawlersClearCanvas();
         needsPresent_ = false;
     }
-    for (const PixelRect& source : diff_.update(picture_.argb(), picture_.rowsComposed())) {
-        const PixelRect area = scaler_.outputArea(source);
-        if (area.width <= 0 || area.height <= 0) continue;
-        auto* bytes = reinterpret_cast<std::uint8_t*>(pixels_.data());
-        scaler_.scale(picture_.argb(), bytes, layout_.width * 4, source);
+    const PictureLayout& layout = scaled_.layout();
+    for (const PixelRect& area : scaled_.update(picture_.argb(), picture_.rowsComposed(),
+                                                reinterpret_cast<std::uint8_t*>(pixels_.data()), layout.width * 4)) {
         for (int y = area.y; y < area.y + area.height; ++y) {
-            toCanvasOrder(pixels_.data() + static_cast<std::size_t>(y) * layout_.width + area.x, area.width);
+            toCanvasOrder(pixels_.data() + static_cast<std::size_t>(y) * layout.width + area.x, area.width);
         }
-        crawlersPutPixels(pixels_.data(), layout_.width, layout_.height, layout_.x, layout_.y, area.x, area.y,
-                          area.width, area.height);
+        crawlersPutPixels(pixels_.data(), layout.width, layout.height, layout.x, layout.y, area.x, area.y, area.width,
+                          area.height);
     }
 }
 

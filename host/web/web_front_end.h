@@ -11,8 +11,7 @@
 
 #include "host/front_end/front_end.h"
 #include "host/picture/live_picture.h"
-#include "host/picture/picture_diff.h"
-#include "host/picture/picture_scaler.h"
+#include "host/picture/scaled_picture.h"
 
 namespace host {
 
@@ -39,9 +38,7 @@ private:
     void present(machine::Machine& machine);
 
     LivePicture picture_;
-    PictureDiff diff_;
-    PictureLayout layout_;
-    PictureScaler scaler_;
+    ScaledPicture scaled_;
     std::vector<std::uint32_t> pixels_;  // the scaled picture, RGBA bytes as the canvas takes them
     int canvasWidth_ = 0;
     int canvasHeight_ = 0;

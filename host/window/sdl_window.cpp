@@ -275,12 +275,11 @@ void WindowFrontEnd::present(machine::Machine& machine) {
     const bool full = needsPresent_ || key != surfaceKey_;
     if (full) {
         surfaceKey_ = key;
-        layout_ = fitPictureInPixels(surface->w, surface->h, options().aspect);
-        scaler_.resize(layout_.width, layout_.height);
-        if (!takesArgbAsIs(surface)) staging_.assign(static_cast<std::size_t>(layout_.width) * layout_.height, 0);
-        diff_.forget();
+        scaled_.fit(surface->w, surface->h, options().aspect);
+        const PictureLayout& layout = scaled_.layout();
+        if (!takesArgbAsIs(surface)) staging_.assign(static_cast<std::size_t>(layout.width) * layout.height, 0);
     }
-    drawAreas(surface, full, diff_.update(picture_.argb(), picture_.rowsComposed()));
+    draw(surface, full);
     int sent = 0;
     if (full) {
         sent = SDL_UpdateWindowSurface(window_.get());
@@ -296,56 +295,42 @@ void WindowFrontEnd::present(machine::Machine& machine) {
 
 // Draws the changed parts of the picture (and, for a full present, the
 // letterbox bars) and notes the window rectangles to send.
-void WindowFrontEnd::drawAreas(SDL_Surface* surface, bool full, const std::vector<PixelRect>& changed) {
+void WindowFrontEnd::draw(SDL_Surface* surface, bool full) {
     pushed_.clear();
+    const PictureLayout& layout = scaled_.layout();
     if (full) {
         // Only the bars need black: the picture covers the rest.
-        const int right = layout_.x + layout_.width;
-        const int bottom = layout_.y + layout_.height;
-        const SDL_Rect bars[4] = {
-            {0, 0, surface->w, layout_.y},
-            {0, bottom, surface->w, surface->h - bottom},
-            {0, layout_.y, layout_.x, layout_.height},
-            {right, layout_.y, surface->w - right, layout_.height},
-        };
-        for (const SDL_Rect& bar : bars) {
-            if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
+        for (const PixelRect& bar : scaled_.bars()) {
+            const SDL_Rect rect = toSdl(bar);
+            SDL_FillRect(surface, &rect, SDL_MapRGB(surface->format, 0, 0, 0));
         }
         pushed_.push_back(SDL_Rect{0, 0, surface->w, surface->h});
     }
-    if (changed.empty()) return;
     const bool locked = SDL_MUSTLOCK(surface);
     if (locked && SDL_LockSurface(surface) != 0) return;
-    for (const PixelRect& source : changed) {
-        PixelRect area = scaler_.outputArea(source);
-        if (area.width <= 0 || area.height <= 0) continue;
-        drawArea(surface, source);
-        area.x += layout_.x;
-        area.y += layout_.y;
+    // A surface in any other format: scaled to our own, then what was drawn
+    // converted.
+    const bool asIs = takesArgbAsIs(surface);
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+    auto* staging = reinterpret_cast<std::uint8_t*>(staging_.data());
+    const int stagingPitch = layout.width * 4;
+    const int bytesPerPixel = surface->format->BytesPerPixel;
+    auto* target = asIs ? pixels + static_cast<std::ptrdiff_t>(layout.y) * surface->pitch + layout.x * 4 : staging;
+    for (PixelRect area :
+         scaled_.update(picture_.argb(), picture_.rowsComposed(), target, asIs ? surface->pitch : stagingPitch)) {
+        if (!asIs) {
+            SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888,
+                              staging + static_cast<std::ptrdiff_t>(area.y) * stagingPitch + area.x * 4, stagingPitch,
+                              surface->format->format,
+                              pixels + static_cast<std::ptrdiff_t>(layout.y + area.y) * surface->pitch +
+                                  static_cast<std::ptrdiff_t>(layout.x + area.x) * bytesPerPixel,
+                              surface->pitch);
+        }
+        area.x += layout.x;
+        area.y += layout.y;
         if (!full) pushed_.push_back(toSdl(area));
     }
     if (locked) SDL_UnlockSurface(surface);
-}
-
-void WindowFrontEnd::drawArea(SDL_Surface* surface, const PixelRect& source) {
-    auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
-    const int bytesPerPixel = surface->format->BytesPerPixel;
-    if (takesArgbAsIs(surface)) {
-        scaler_.scale(picture_.argb(), pixels + static_cast<std::ptrdiff_t>(layout_.y) * surface->pitch + layout_.x * 4,
-                      surface->pitch, source);
-        return;
-    }
-    // Any other format: scale to our own, then convert what was drawn.
-    auto* staging = reinterpret_cast<std::uint8_t*>(staging_.data());
-    const int stagingPitch = layout_.width * 4;
-    scaler_.scale(picture_.argb(), staging, stagingPitch, source);
-    const PixelRect area = scaler_.outputArea(source);
-    SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888,
-                      staging + static_cast<std::ptrdiff_t>(area.y) * stagingPitch + area.x * 4, stagingPitch,
-                      surface->format->format,
-                      pixels + static_cast<std::ptrdiff_t>(layout_.y + area.y) * surface->pitch +
-                          static_cast<std::ptrdiff_t>(layout_.x + area.x) * bytesPerPixel,
-                      surface->pitch);
 }
 
 void WindowFrontEnd::presentIfDue(machine::Machine& machine) {

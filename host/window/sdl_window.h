@@ -15,8 +15,7 @@
 
 #include "host/front_end/front_end.h"
 #include "host/picture/live_picture.h"
-#include "host/picture/picture_diff.h"
-#include "host/picture/picture_scaler.h"
+#include "host/picture/scaled_picture.h"
 #include "host/window/x11_window.h"
 
 namespace host {
@@ -65,8 +64,7 @@ private:
         friend bool operator==(const SurfaceKey&, const SurfaceKey&) = default;
     };
 
-    void drawAreas(SDL_Surface* surface, bool full, const std::vector<PixelRect>& changed);
-    void drawArea(SDL_Surface* surface, const PixelRect& source);
+    void draw(SDL_Surface* surface, bool full);
     void presentIfDue(machine::Machine& machine);
     void releaseWindow();
     bool openForeign(machine::Machine& machine, std::string& error);
@@ -80,9 +78,7 @@ private:
     std::unique_ptr<SdlVideo> video_;
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
     LivePicture picture_;
-    PictureDiff diff_;
-    PictureLayout layout_;
-    PictureScaler scaler_;
+    ScaledPicture scaled_;
     SurfaceKey surfaceKey_;
     std::vector<std::uint32_t> staging_;  // the scaled picture, for a surface not in our format
     std::vector<SDL_Rect> pushed_;

@@ -124,7 +124,7 @@ SixelLayout fitSixel(const TerminalSize& size, Aspect aspect) {
 
 void SixelEncoder::forget() {
     whole_ = true;
-    diff_.forget();
+    scaled_.forget();
 }
 
 void SixelEncoder::appendCells(std::string& out, int column, int row, int endColumn, int endRow) {
@@ -134,7 +134,7 @@ void SixelEncoder::appendCells(std::string& out, int column, int row, int endCol
     if (width <= 0 || height <= 0) return;
     block_.resize(static_cast<std::size_t>(width) * height);
     for (int i = 0; i < height; ++i) {
-        const auto from = scaled_.begin() + static_cast<std::ptrdiff_t>(y + i) * layout_.width + x;
+        const auto from = pixels_.begin() + static_cast<std::ptrdiff_t>(y + i) * layout_.width + x;
         std::copy(from, from + width, block_.begin() + static_cast<std::ptrdiff_t>(i) * width);
     }
     out += encodeSixelFrame(indexPicture(block_, {}), width, height, layout_.row + row, layout_.column + column);
@@ -144,31 +144,27 @@ std::string SixelEncoder::frame(std::span<const std::uint32_t> argb, const Sixel
                                 std::span<const std::uint8_t> rowsThatMayDiffer) {
     std::string out;
     if (argb.size() < static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) return out;
-    if (!(layout == layout_) || scaled_.empty()) {
+    if (!(layout == layout_) || pixels_.empty()) {
         layout_ = layout;
-        scaler_.resize(layout.width, layout.height);
-        scaled_.assign(static_cast<std::size_t>(layout.width) * layout.height, 0);
+        scaled_.resize(layout.width, layout.height);
+        pixels_.assign(static_cast<std::size_t>(layout.width) * layout.height, 0);
         forget();
     }
-    const std::vector<PixelRect>& changed = diff_.update(argb, rowsThatMayDiffer);
-    const int pitch = layout_.width * static_cast<int>(sizeof(std::uint32_t));
-    auto* scaled = reinterpret_cast<std::uint8_t*>(scaled_.data());
+    const std::vector<PixelRect>& drawn =
+        scaled_.update(argb, rowsThatMayDiffer, reinterpret_cast<std::uint8_t*>(pixels_.data()),
+                       layout_.width * static_cast<int>(sizeof(std::uint32_t)));
     // Without the cell size no block but the whole can be placed.
     if (whole_ || layout_.cellWidth <= 0 || layout_.cellHeight <= 0) {
-        if (changed.empty() && !whole_) return out;
+        if (!scaled_.changed() && !whole_) return out;
         whole_ = false;
-        scaler_.scale(argb, scaled, pitch);
-        out += encodeSixelFrame(indexPicture(scaled_, {}), layout_.width, layout_.height, layout_.row, layout_.column);
+        out += encodeSixelFrame(indexPicture(pixels_, {}), layout_.width, layout_.height, layout_.row, layout_.column);
         return out;
     }
-    if (changed.empty()) return out;
+    if (!scaled_.changed()) return out;
     const int columns = (layout_.width + layout_.cellWidth - 1) / layout_.cellWidth;
     const int rows = (layout_.height + layout_.cellHeight - 1) / layout_.cellHeight;
     dirty_.assign(static_cast<std::size_t>(columns) * rows, 0);
-    for (const PixelRect& rect : changed) {
-        const PixelRect area = scaler_.outputArea(rect);
-        if (area.width <= 0 || area.height <= 0) continue;
-        scaler_.scale(argb, scaled, pitch, rect);
+    for (const PixelRect& area : drawn) {
         const int firstColumn = area.x / layout_.cellWidth,
                   endColumn = (area.x + area.width - 1) / layout_.cellWidth + 1;
         const int firstRow = area.y / layout_.cellHeight, endRow = (area.y + area.height - 1) / layout_.cellHeight + 1;

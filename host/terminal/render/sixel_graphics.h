@@ -12,6 +12,7 @@
 #include "host/picture/aspect.h"
 #include "host/picture/picture_diff.h"
 #include "host/picture/picture_scaler.h"
+#include "host/picture/scaled_picture.h"
 #include "host/terminal/render/terminal_layout.h"
 
 namespace host {
@@ -68,9 +69,8 @@ private:
 
     SixelLayout layout_;
     bool whole_ = true;
-    PictureDiff diff_;
-    PictureScaler scaler_;
-    std::vector<std::uint32_t> scaled_;  // layout_.width x layout_.height
+    ScaledPicture scaled_;
+    std::vector<std::uint32_t> pixels_;  // the scaled picture, layout_.width x layout_.height
     std::vector<std::uint8_t> dirty_;    // one flag a cell of the picture
     std::vector<std::uint32_t> block_;
     std::vector<PixelRect> blocks_;  // in cells
