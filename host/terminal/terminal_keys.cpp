@@ -260,9 +260,13 @@ Parsed parseOne(std::span<const std::uint8_t> p) {
     switch (next) {
         case '[': return parseCsi(p);
         case 'O': return parseSs3(p);
-        // An answer to the graphics query that came too late; other
-        // string sequences are never asked for, and ESC P is Alt+P.
-        case '_': return parseString(p);
+        // An answer to the graphics query that came too late ("ESC _ G");
+        // other string sequences are never asked for, ESC P is Alt+P and
+        // ESC _ before anything else Alt+_.
+        case '_':
+            if (p.size() < 3) return incomplete();
+            if (p[2] == 'G') return parseString(p);
+            break;
         case ESC: return parseAltEscape(p);
         default: break;
     }
@@ -291,6 +295,15 @@ void TerminalKeyDecoder::flush(std::vector<KeyPress>& out) {
     if (!buffer_.empty() && buffer_[0] == ESC) {
         if (buffer_.size() == 1) out.push_back(pressOf(scan::ESC));
         if (buffer_.size() == 2 && buffer_[1] == ESC) out.push_back(altEscape());  // with nothing after it
+        // ESC [, ESC O or ESC _ with nothing after it: Alt with that key, not
+        // the start of a sequence.
+        if (buffer_.size() == 2 && buffer_[1] != ESC) {
+            std::optional<KeyPress> press = keyForByte(buffer_[1]);
+            if (press) {
+                press->grph = true;
+                out.push_back(*press);
+            }
+        }
     }
     buffer_.clear();
 }

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,9 +26,17 @@ constexpr std::string_view ENTER_SEQUENCE[] = {escape::ALTERNATE_SCREEN_ON, esca
                                                escape::ATTRIBUTES_RESET,    escape::BACKGROUND_BLACK,
                                                escape::CLEAR_SCREEN,        escape::CURSOR_HOME};
 
+// xterm (it says so in XTERM_VERSION) sends Alt with a key as an eight-bit
+// byte unless asked otherwise; others log the mode as an error (kitty), and
+// tmux and screen send ESC before the key themselves.
+bool asksForAltAsEscape() {
+    return std::getenv("XTERM_VERSION") != nullptr && std::getenv("TMUX") == nullptr && std::getenv("STY") == nullptr;
+}
+
 // The signal path's copy of what restore() needs.
 volatile std::sig_atomic_t signalFd = -1;
 volatile std::sig_atomic_t signalFullScreen = 0;
+volatile std::sig_atomic_t signalAltAsEscape = 0;
 volatile std::sig_atomic_t signalCutOff = 0;  // 0, 1 cut off, 2 cut off in a synchronised update
 termios signalSaved{};
 
@@ -57,13 +65,17 @@ void writeLeaving(bool fullScreen, Write write) {
     if (signalCutOff == 2) write(escape::SYNC_END);
     signalCutOff = 0;
     if (fullScreen) {
+        if (signalAltAsEscape != 0) write(escape::META_SENDS_ESCAPE_RESTORE);
         for (std::string_view part : LEAVE_SEQUENCE) write(part);
     }
 }
 
-std::string joined(std::span<const std::string_view> parts) {
+std::string enterSequence() {
     std::string out;
-    for (std::string_view part : parts) out += part;
+    for (std::string_view part : ENTER_SEQUENCE) {
+        out += part;
+        if (part == escape::ALTERNATE_SCREEN_ON && signalAltAsEscape != 0) out += escape::META_SENDS_ESCAPE_ON;
+    }
     return out;
 }
 
@@ -119,6 +131,7 @@ bool TerminalSession::open(const std::string& path, std::string& error) {
     raw_.c_cc[VTIME] = 0;
     signalSaved = saved_;
     signalFd = fd_;
+    signalAltAsEscape = asksForAltAsEscape() ? 1 : 0;
     if (::tcsetattr(fd_, TCSANOW, &raw_) != 0) {
         error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
         signalFd = -1;
@@ -135,7 +148,7 @@ void TerminalSession::enterFullScreen() {
     if (fd_ < 0 || fullScreen_) return;
     fullScreen_ = true;
     signalFullScreen = 1;
-    const std::string enter = joined(ENTER_SEQUENCE);
+    const std::string enter = enterSequence();
     writeFully(fd_, enter.data(), enter.size(), 1000);
 }
 
@@ -145,7 +158,7 @@ void TerminalSession::resume() {
     // (The stop's own hand-back ended what the cut-off frame left open.)
     signalCutOff = 0;
     if (fullScreen_) {
-        const std::string enter = joined(ENTER_SEQUENCE);
+        const std::string enter = enterSequence();
         writeFully(fd_, enter.data(), enter.size(), 1000);
     }
 }

@@ -79,4 +79,17 @@ wait_for 30 fitsSquare || fail "the square-pixel picture does not fit 80 x 24: $
 emu_key x
 emu_stop || fail "a key did not end the square run"
 
+# Alt as xterm sends it by default (the key's byte with the eighth bit set)
+# is asked to come as ESC and the key: Alt+Backspace, Alt+Tab and Alt+Esc are
+# GRPH with BS, TAB and ESC, which the program drops, not the characters
+# U+00FF, U+0089, U+009B that end the run. Alt+O alone, ESC O with no
+# sequence after it, is GRPH+O: a key.
+emu_start xterm 80x24 "$crawlers" --display=terminal --clock=12:00:00.00 8
+drawn() { measure && [ "$(convert "$shot" -fuzz 10% -trim -format '%w' info:)" -gt 10 ]; }
+wait_for 30 drawn || fail "nothing drawn in xterm"
+emu_key alt+BackSpace alt+Tab alt+Escape
+wait_for 2 emu_finished && fail "Alt+Backspace, Alt+Tab or Alt+Esc ended the run: read as characters"
+emu_key alt+o
+emu_stop || fail "Alt+O did not end the run"
+
 finish_checks "xterm: all checks passed"

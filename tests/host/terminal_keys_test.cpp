@@ -98,9 +98,10 @@ TEST(TerminalKeys, SequencesBecomeTheWindowsKeys) {
 }
 
 TEST(TerminalKeys, SequencesSplitAcrossReadsWaitForTheirRest) {
-    const std::string stream = "\x1b[15;2~\x1bOP\xef\xbc\xa1\x1b_Gi=31;OK\x1b\\z\x1b\x1bq\x1b\x1b[A\x1b[A";
+    const std::string stream = "\x1b[15;2~\x1bOP\xef\xbc\xa1\x1b_Gi=31;OK\x1b\\z\x1b\x1bq\x1b\x1b[A\x1b[A\x1b_x";
     const std::string whole = describe(decodeAll(stream));
-    ASSERT_EQ(whole, "66+s 62 1D+s 29 00+g 10 3A+g 3A");
+    // Alt+_ swallows nothing after it: only "ESC _ G" is an answer.
+    ASSERT_EQ(whole, "66+s 62 1D+s 29 00+g 10 3A+g 3A 33+g 2A");
     // Every way of cutting the stream in two gives the same keys.
     for (std::size_t cut = 1; cut < stream.size(); ++cut) {
         host::TerminalKeyDecoder decoder;
@@ -119,7 +120,9 @@ TEST(TerminalKeys, FlushEndsAWaitingSequence) {
         {"\x1b", "00"},      // the ESC key
         {"\x1b\x1b", "00+g"},  // Alt+Esc
         {"\x1b\x1b[", ""},   // Alt with a sequence cut off
-        {"\x1b[", ""},       // never misread as Alt+[
+        {"\x1b[", "1B+g"},   // Alt+[ (no sequence came)
+        {"\x1bO", "18+s+g"}, // Alt+O
+        {"\x1b_", "33+g"},   // Alt+_
         {"\x1b[1;5", ""},    // cut off
         {"\x1b_Gi=3", ""},   // an answer cut off
         {"\xe3\x81", ""},    // half a character

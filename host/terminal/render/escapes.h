@@ -16,6 +16,12 @@ inline constexpr std::string_view STRING_END = "\x1b\\";
 
 inline constexpr std::string_view ALTERNATE_SCREEN_ON = "\x1b[?1049h";
 inline constexpr std::string_view ALTERNATE_SCREEN_OFF = "\x1b[?1049l";
+// Alt sends ESC before the key (xterm's metaSendsEscape), the terminal's own
+// setting saved first and put back when the screen is handed back: by
+// default xterm sends Alt with a key as that key's byte with the eighth bit
+// set, which reads as another character (Alt+Backspace as U+00FF).
+inline constexpr std::string_view META_SENDS_ESCAPE_ON = "\x1b[?1036s\x1b[?1036h";
+inline constexpr std::string_view META_SENDS_ESCAPE_RESTORE = "\x1b[?1036r";
 inline constexpr std::string_view CURSOR_HIDE = "\x1b[?25l";
 inline constexpr std::string_view CURSOR_SHOW = "\x1b[?25h";
 inline constexpr std::string_view CURSOR_HOME = "\x1b[H";
