@@ -10,8 +10,12 @@ WEB_BUILD ?= build-web-cmake
 NODE_PATH ?= /usr/share/nodejs
 export NODE_PATH
 HAVE_EMSCRIPTEN := $(shell command -v emcmake >/dev/null 2>&1 && echo yes)
+# The Windows build: the programs and their tests in build-windows/, the
+# cross-built libraries in its deps/.
+WINDOWS ?= build-windows
+HAVE_MINGW := $(shell command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 && echo yes)
 
-.PHONY: all deps build run test test-asan bench clean install web web-tests package docs
+.PHONY: all deps build run test test-asan bench clean install web web-tests windows package docs
 
 all: build
 
@@ -27,8 +31,9 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	$(BUILD)/crawlers $(ARGS)
 
-# With emscripten at hand the browser build is built, and tested with the rest.
-test: build $(if $(HAVE_EMSCRIPTEN),web-tests)
+# With emscripten at hand the browser build is built, and tested with the
+# rest; so is the Windows build with mingw-w64.
+test: build $(if $(HAVE_EMSCRIPTEN),web-tests) $(if $(HAVE_MINGW),windows)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 web: deps
@@ -40,6 +45,13 @@ web: deps
 # The machine, runtime and app tests built for node, beside the page.
 web-tests: web
 	cmake --build $(WEB_BUILD) -j $(JOBS) --target crawlers_web_tests
+
+windows: deps
+	@command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || { echo "make windows: mingw-w64 not found (scripts/install-deps installs it)" >&2; exit 1; }
+	scripts/windows-deps $(WINDOWS)/deps
+	@[ -f $(WINDOWS)/CMakeCache.txt ] || cmake -S . -B $(WINDOWS) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DCRAWLERS_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS)/deps
+	cmake --build $(WINDOWS) -j $(JOBS)
 
 $(ASAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCRAWLERS_SANITIZE=ON -DCRAWLERS_BENCH=OFF
@@ -66,4 +78,4 @@ package: build
 	cmake --build $(BUILD) --target package
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB) $(WEB_BUILD) $(WINDOWS)

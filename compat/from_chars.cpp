@@ -7,6 +7,19 @@
 
 #include <locale.h>
 
+#if defined(_WIN32)
+// Windows' C runtime has its own names for a locale object.
+using locale_t = _locale_t;
+namespace {
+locale_t cLocaleObject() { return _create_locale(LC_ALL, "C"); }
+double strtod_l(const char* text, char** end, locale_t locale) { return _strtod_l(text, end, locale); }
+}  // namespace
+#else
+namespace {
+locale_t cLocaleObject() { return newlocale(LC_ALL_MASK, "C", locale_t{}); }
+}  // namespace
+#endif
+
 namespace compat {
 namespace {
 
@@ -45,7 +58,7 @@ std::from_chars_result fromCharsByStrtod(const char* first, const char* last, do
     if (end == first) return {first, std::errc::invalid_argument};
     const std::string text(first, end);
     // The decimal point is '.' whatever the user's locale says.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    static const locale_t cLocale = cLocaleObject();
     errno = 0;
     const double parsed = strtod_l(text.c_str(), nullptr, cLocale);
     const bool tooSmall = errno == ERANGE && parsed == 0.0;

@@ -44,6 +44,7 @@ HOST_ROOMS = [
     "run",
     "native",
     "web",
+    "win32",
     "",
 ]
 
@@ -57,7 +58,7 @@ OTHER_PLACES = {
 }
 
 # The CMake files that build the host's rooms.
-HOST_CMAKE = ["host/CMakeLists.txt", "host/web/web.cmake"]
+HOST_CMAKE = ["host/CMakeLists.txt", "host/web/web.cmake", "host/win32/win32.cmake"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
 SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".inc", ".ipp", ".c", ".cc", ".cpp", ".cxx")
@@ -235,7 +236,7 @@ def check_readme(root):
     if not os.path.exists(path):
         return ["host/README.md: missing; it lists host's rooms"]
     with open(path, encoding="utf-8") as f:
-        listed = re.findall(r"^- `([a-z_]+)/`", f.read(), re.M)
+        listed = re.findall(r"^- `([a-z0-9_]+)/`", f.read(), re.M)
     rooms = [room for room in HOST_ROOMS if room and "/" not in room]
     if listed != rooms:
         return [f"host/README.md lists the rooms as {', '.join(listed)}; the order is {', '.join(rooms)}"]

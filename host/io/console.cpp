@@ -1,9 +1,15 @@
 #include "host/io/console.h"
 
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <poll.h>
+#endif
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
@@ -33,7 +39,12 @@ machine::DeviceInfo describeDescriptor(int fd) {
 #endif
     struct stat st {};
     if (fstat(fd, &st) != 0) return machine::DeviceInfo{};
-    if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+#if defined(_WIN32)
+    const bool socket = false;  // a Windows socket is no descriptor
+#else
+    const bool socket = S_ISSOCK(st.st_mode);
+#endif
+    if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || socket) {
         return machine::DeviceInfo{false, false, false};
     }
     return machine::DeviceInfo{};
@@ -75,6 +86,20 @@ void ConsoleWriter::release() {
 }
 
 void ConsoleWriter::writeRaw(const std::string& bytes) {
+#if defined(_WIN32)
+    // A console shows UTF-16 whatever its code page; files and pipes get
+    // the UTF-8 bytes.
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+    if (DWORD mode = 0; !bytes.empty() && GetConsoleMode(handle, &mode)) {
+        std::wstring wide(bytes.size(), L'\0');
+        wide.resize(static_cast<std::size_t>(
+            MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+                                static_cast<int>(wide.size()))));
+        DWORD written = 0;
+        if (!WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) broken_ = true;
+        return;
+    }
+#endif
     std::size_t done = 0;
     while (!broken_ && done < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -91,12 +116,26 @@ void ConsoleWriter::writeRaw(const std::string& bytes) {
 machine::InputRead InputReader::readByte(std::uint8_t& byte) {
     while (pos_ >= size_) {
         if (ended_) return machine::InputRead::End;
+#if defined(_WIN32)
+        // A pipe says what waits in it; a console is read as keys by the
+        // window, never here; files and NUL never block.
+        const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+        if (const DWORD type = GetFileType(handle); type == FILE_TYPE_PIPE) {
+            DWORD available = 0;
+            if (PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) && available == 0) {
+                return machine::InputRead::NothingYet;
+            }
+        } else if (DWORD mode = 0; type == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode)) {
+            return machine::InputRead::NothingYet;
+        }
+#else
         // Ask first rather than set O_NONBLOCK: the descriptor's flags are
         // shared with whoever else holds it (the shell, the writer's side).
         pollfd ready{fd_, POLLIN, 0};
         const int polled = ::poll(&ready, 1, 0);
         if (polled < 0 && errno == EINTR) continue;
         if (polled == 0) return machine::InputRead::NothingYet;
+#endif
         const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return machine::InputRead::NothingYet;

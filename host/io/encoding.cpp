@@ -1,8 +1,13 @@
 #include "host/io/encoding.h"
 
-#include <langinfo.h>
 #include <cerrno>
 #include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <langinfo.h>
+#endif
 
 #include "machine/shift_jis.h"
 
@@ -10,6 +15,9 @@ namespace host {
 // CP932 is the PC's own Shift-JIS (with the NEC rows); plain SHIFT_JIS is the
 // fallback where the iconv build lacks it.
 const char* shiftJisCodesetName() {
+#if defined(_WIN32)
+    return "CP932";
+#else
     static const char* name = [] {
         iconv_t cd = iconv_open("UTF-8", "CP932");
         if (cd != reinterpret_cast<iconv_t>(-1)) {
@@ -19,6 +27,7 @@ const char* shiftJisCodesetName() {
         return "SHIFT_JIS";
     }();
     return name;
+#endif
 }
 
 std::string hostCodeset() {
@@ -28,8 +37,14 @@ std::string hostCodeset() {
 }
 
 std::string localeCodeset() {
+#if defined(_WIN32)
+    // Windows programs meet files and pipes in UTF-8 here; the console
+    // itself is written in UTF-16 (see ConsoleWriter).
+    return "UTF-8";
+#else
     const char* codeset = nl_langinfo(CODESET);
     return codeset ? codeset : "";
+#endif
 }
 
 bool localeIsShiftJis(const std::string& codeset) {
@@ -39,7 +54,22 @@ bool localeIsShiftJis(const std::string& codeset) {
            upper == "SHIFT-JIS" || upper == "MS_KANJI";
 }
 
+#if defined(_WIN32)
+namespace {
+
+unsigned codePageOf(const std::string& name) {
+    if (name == "UTF-8") return CP_UTF8;
+    if (localeIsShiftJis(name)) return 932;
+    return 0;
+}
+
+}  // namespace
+
+Converter::Converter(const char* to, const char* from)
+    : from_page_(codePageOf(from)), to_page_(codePageOf(to)), from_(from) {}
+#else
 Converter::Converter(const char* to, const char* from) : cd_(iconv_open(to, from)), from_(from) {}
+#endif
 
 std::size_t Converter::sourceCharacterLength(const char* p, std::size_t left) const {
     const auto lead = static_cast<std::uint8_t>(*p);
@@ -61,6 +91,53 @@ std::size_t Converter::sourceCharacterLength(const char* p, std::size_t left) co
     }
     return length < left ? length : left;
 }
+#if defined(_WIN32)
+Converter::~Converter() = default;
+
+std::string Converter::convertCharacter(const char* p, std::size_t length, const std::string& replacement) const {
+    wchar_t wide[4];
+    const int units = MultiByteToWideChar(from_page_, MB_ERR_INVALID_CHARS, p, static_cast<int>(length), wide, 4);
+    if (units <= 0) return replacement;
+    char out[16];
+    BOOL defaulted = FALSE;
+    const bool utf8 = to_page_ == CP_UTF8;
+    const int bytes = WideCharToMultiByte(to_page_, utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS, wide, units,
+                                          out, sizeof out, nullptr, utf8 ? nullptr : &defaulted);
+    if (bytes <= 0 || defaulted) return replacement;
+    return std::string(out, static_cast<std::size_t>(bytes));
+}
+
+std::string Converter::convert(const std::string& input, const std::string& replacement) {
+    std::string in = pending + input;
+    pending.clear();
+    if (!valid()) return in;
+    std::string out;
+    std::size_t at = 0;
+    while (at < in.size()) {
+        const auto lead = static_cast<std::uint8_t>(in[at]);
+        const std::size_t left = in.size() - at;
+        // A character cut off by the end of the input waits for the rest.
+        std::size_t whole = 1;
+        if (from_page_ == CP_UTF8) {
+            whole = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 1;
+        } else if (machine::isShiftJisLead(lead)) {
+            whole = 2;
+        }
+        const std::size_t length = sourceCharacterLength(in.data() + at, left);
+        if (whole > left && length == left) {
+            pending.assign(in, at, std::string::npos);
+            break;
+        }
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+        } else {
+            out += convertCharacter(in.data() + at, length, replacement);
+        }
+        at += length;
+    }
+    return out;
+}
+#else
 Converter::~Converter() {
     if (valid()) iconv_close(cd_);
 }
@@ -93,6 +170,7 @@ std::string Converter::convert(const std::string& input, const std::string& repl
     }
     return out;
 }
+#endif
 
 std::string shiftJisToLocale(const std::string& sjis) {
     const std::string target = hostCodeset();

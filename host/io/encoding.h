@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
 #include <iconv.h>
+#endif
 
 namespace host {
 
@@ -19,14 +21,18 @@ const char* shiftJisCodesetName();
 // True when the locale already speaks Shift-JIS, so bytes pass through raw.
 bool localeIsShiftJis(const std::string& codeset);
 
-// An iconv conversion, owned.
+// An iconv conversion, owned (on Windows, the system's code pages).
 class Converter {
 public:
     Converter(const char* to, const char* from);
     ~Converter();
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
+#if defined(_WIN32)
+    bool valid() const { return from_page_ != 0 && to_page_ != 0; }
+#else
     bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+#endif
 
     // Converts as much as forms whole characters; a character that has no
     // form in the target becomes `replacement`. An incomplete character at
@@ -39,7 +45,14 @@ private:
     // no form in the target as a whole).
     std::size_t sourceCharacterLength(const char* p, std::size_t left) const;
 
+#if defined(_WIN32)
+    // One character at a time, so that one without a form costs only itself.
+    std::string convertCharacter(const char* p, std::size_t length, const std::string& replacement) const;
+    unsigned from_page_;
+    unsigned to_page_;
+#else
     iconv_t cd_;
+#endif
     std::string from_;
 };
 

@@ -7,14 +7,22 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace host {
 
 namespace {
 
+#if defined(_WIN32)
+constexpr int FATAL[4] = {SIGSEGV, SIGFPE, SIGILL, SIGABRT};
+#else
 constexpr int TERMINATING[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // A crash: the emergency steps, then the signal takes its course with what
 // was there before (the default, or a sanitizer's report).
 constexpr int FATAL[5] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+#endif
 constexpr std::size_t MAX_STEPS = 4;
 
 // Lock-free atomics are safe in a handler.
@@ -24,9 +32,11 @@ std::atomic<int> wakeWrite{-1};
 std::atomic<EmergencyStep> steps[MAX_STEPS]{};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<EmergencyStep>::is_always_lock_free);
 
+#if !defined(_WIN32)
 struct sigaction oldTerminating[std::size(TERMINATING)]{};
 struct sigaction oldAlarm {};
 struct sigaction oldFatal[std::size(FATAL)]{};
+#endif
 bool installed = false;
 
 void takeEmergencySteps() {
@@ -40,6 +50,75 @@ void takeEmergencySteps() {
     ::_exit(128 + signal);
 }
 
+#if defined(_WIN32)
+std::atomic<bool> graceCancelled{false};
+HANDLE wakeEvent = nullptr;
+
+void onFatal(int signal) {
+    takeEmergencySteps();
+    std::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Runs on a thread of its own: it may wait out the grace period itself.
+BOOL WINAPI onControl(DWORD event) {
+    int signal = 0;
+    switch (event) {
+        case CTRL_C_EVENT: signal = SIGINT; break;
+        case CTRL_BREAK_EVENT: signal = SIGQUIT; break;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT: signal = SIGHUP; break;
+        default: return FALSE;
+    }
+    int none = 0;
+    if (!terminating.compare_exchange_strong(none, signal)) leaveNow(none);  // asked twice
+    wakeFromSignal();
+    for (unsigned waited = 0; waited < SIGNAL_GRACE_SECONDS * 10; ++waited) {
+        Sleep(100);
+        if (graceCancelled.load()) return TRUE;
+    }
+    leaveNow(signal);
+}
+
+}  // namespace
+
+TerminationSignals::TerminationSignals() {
+    terminating = 0;
+    graceCancelled = false;
+    if (wakeEvent == nullptr) wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    SetConsoleCtrlHandler(onControl, TRUE);
+    for (int s : FATAL) std::signal(s, onFatal);
+    installed = true;
+}
+
+TerminationSignals::~TerminationSignals() {
+    SetConsoleCtrlHandler(onControl, FALSE);
+    for (int s : FATAL) std::signal(s, SIG_DFL);
+    installed = false;
+}
+
+int terminationSignal() { return terminating.load(); }
+
+void noteTermination(int signal) {
+    int none = 0;
+    terminating.compare_exchange_strong(none, signal);
+}
+
+void cancelSignalGrace() { graceCancelled = true; }
+
+int signalWakeFd() { return -1; }
+
+void* signalWakeEvent() { return wakeEvent; }
+
+void drainSignalWake() {
+    if (wakeEvent != nullptr) ResetEvent(wakeEvent);
+}
+
+void wakeFromSignal() {
+    if (wakeEvent != nullptr) SetEvent(wakeEvent);
+}
+#else
 void onFatal(int signal, siginfo_t* info, void*) {
     takeEmergencySteps();
     // A fault happens again when the handler returns, now with the old
@@ -153,6 +232,8 @@ void wakeFromSignal() {
         (void)ignored;
     }
 }
+
+#endif
 
 void addEmergencyStep(EmergencyStep step) {
     for (auto& slot : steps) {

@@ -11,9 +11,18 @@
 // SIGFPE, SIGILL, SIGABRT) takes the emergency steps before it goes on, and
 // one sent from outside ends the process with that signal's status.
 //
-// A SIGHUP ignored when the program starts (nohup) stays ignored.
+// A SIGHUP ignored when the program starts (nohup) stays ignored. On
+// Windows the console's control events take the signals' places.
 
 namespace host {
+
+#if defined(_WIN32)
+// Windows has no such signals: the console's control events stand for them
+// (Ctrl+C for SIGINT, Ctrl+Break for SIGQUIT, the console closed or the
+// session ending for SIGHUP), with the same numbers and exit statuses.
+inline constexpr int SIGHUP = 1;
+inline constexpr int SIGQUIT = 3;
+#endif
 
 inline constexpr unsigned SIGNAL_GRACE_SECONDS = 2;
 
@@ -38,6 +47,10 @@ void cancelSignalGrace();
 // installed. drainSignalWake() empties it; wakeFromSignal() is for other
 // handlers and is async-signal-safe.
 int signalWakeFd();
+#if defined(_WIN32)
+// Windows: an event (a HANDLE) set after a control event, for waits on it.
+void* signalWakeEvent();
+#endif
 void drainSignalWake();
 void wakeFromSignal();
 

@@ -32,7 +32,11 @@ std::int64_t localTimeOfDayNs() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &now.tv_sec);
+#else
     localtime_r(&now.tv_sec, &local);
+#endif
     const std::int64_t seconds = (local.tm_hour * 60LL + local.tm_min) * 60LL + local.tm_sec;
     return seconds * 1'000'000'000LL + now.tv_nsec;
 }
@@ -81,10 +85,14 @@ void startClock(machine::Machine& machine, FrontEnd& frontEnd, const Options& op
 int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& frontEnds) {
     std::setlocale(LC_ALL, "");
     // A reader that goes away must not kill the program: it still ends in order.
+#if defined(SIGPIPE)
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     // Nor a file-size limit: the write fails with "File too large", the
     // message says so and the temporary file goes.
+#if defined(SIGXFSZ)
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
 
     const ParseResult parsed = parseOptions(arguments);
     if (!parsed.error.empty()) return usageError(parsed.error);

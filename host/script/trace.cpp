@@ -1,5 +1,7 @@
 #include "host/script/trace.h"
 
+#include <charconv>
+
 #include "machine/clock.h"
 
 namespace host {
@@ -38,8 +40,20 @@ void TraceWriter::coloured(const app::CrawlerState& state) {
 
 void TraceWriter::stepped(const app::CrawlerState& state, std::int16_t crawler, std::int16_t slot) {
     if (!stream_) return;
+#if defined(_WIN32)
+    // The heading as %.9g gives it, by the C++ library's own exact
+    // conversion rather than whatever the C runtime's printf does.
+    char heading[32];
+    const auto end = std::to_chars(heading, heading + sizeof heading - 1, static_cast<double>(state.heading(crawler)),
+                                   std::chars_format::general, 9)
+                         .ptr;
+    *end = '\0';
+    std::fprintf(stream_, "%u,%d,%d,%d,%d,%d,%s\n", frame_, crawler, slot, state.x(crawler, slot),
+                 state.y(crawler, slot), state.radiusValue(crawler, slot), heading);
+#else
     std::fprintf(stream_, "%u,%d,%d,%d,%d,%d,%.9g\n", frame_, crawler, slot, state.x(crawler, slot),
                  state.y(crawler, slot), state.radiusValue(crawler, slot), static_cast<double>(state.heading(crawler)));
+#endif
 }
 
 }  // namespace host
