@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/headless/headless.h"
+#include "host/win32/window.h"
 
 namespace host::win32 {
 
@@ -11,12 +12,17 @@ namespace {
 
 std::string refuse(const Options& options) {
     if (options.display == DisplayKind::Terminal) return "this build has no terminal display (a window or headless)";
-    if (options.display != DisplayKind::Headless) return "this build has no window yet (--display=headless)";
     return {};
+}
+
+std::unique_ptr<FrontEnd> openFrontEnd(const Options& options, Recorder* recorder, machine::Machine& machine,
+                                       std::string& error) {
+    if (options.display == DisplayKind::Headless) return openFrontEndOf<HeadlessFrontEnd>(options, recorder, machine, error);
+    return openFrontEndOf<WindowFrontEnd>(options, recorder, machine, error);
 }
 
 }  // namespace
 
-FrontEndChoice frontEnds() { return FrontEndChoice{refuse, openFrontEndOf<HeadlessFrontEnd>}; }
+FrontEndChoice frontEnds() { return FrontEndChoice{refuse, openFrontEnd}; }
 
 }  // namespace host::win32
