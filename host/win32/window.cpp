@@ -130,7 +130,7 @@ bool WindowFrontEnd::openSurface(void* parent, int x, int y, int width, int heig
     return true;
 }
 
-bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
+bool WindowFrontEnd::onOpen(machine::Machine& machine, std::string& error) {
     machine_ = &machine;
     // Real pixels, not a blurred enlargement on a high-DPI screen.
     SetProcessDPIAware();
@@ -138,19 +138,19 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
         error = "cannot open a window: " + lastError();
         return false;
     }
-    if (options_.windowId) {
+    if (options().windowId) {
         // The screensaver's preview: a child filling the window given.
-        const HWND parent = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(*options_.windowId));
+        const HWND parent = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(*options().windowId));
         if (!IsWindow(parent)) {
             char id[16];
-            std::snprintf(id, sizeof id, "%u", static_cast<unsigned>(*options_.windowId));
+            std::snprintf(id, sizeof id, "%u", static_cast<unsigned>(*options().windowId));
             error = std::string("cannot draw in window ") + id + ": there is no such window";
             return false;
         }
         RECT client{};
         GetClientRect(parent, &client);
         if (!openSurface(parent, 0, 0, client.right, client.bottom, WS_CHILD | WS_VISIBLE, 0, error)) return false;
-    } else if (options_.root) {
+    } else if (options().root) {
         // The screensaver proper: every monitor, above everything.
         std::vector<RECT> monitors;
         EnumDisplayMonitors(
@@ -174,15 +174,15 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
     } else {
         // --scale, or the largest whole multiple that fits the work area
         // with a margin, as the Linux window picks it.
-        const int height = options_.aspect == Aspect::Square ? PICTURE_HEIGHT : FOUR_THREE_HEIGHT;
+        const int height = options().aspect == Aspect::Square ? PICTURE_HEIGHT : FOUR_THREE_HEIGHT;
         RECT work{};
         const bool known = SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) && work.right > work.left;
         const int usableW = work.right - work.left;
         const int usableH = work.bottom - work.top;
         int scale = 1;
-        if (options_.scale > 0) {
-            scale = known ? std::clamp(std::min(usableW / PICTURE_WIDTH, usableH / height), 1, options_.scale)
-                          : options_.scale;
+        if (options().scale > 0) {
+            scale = known ? std::clamp(std::min(usableW / PICTURE_WIDTH, usableH / height), 1, options().scale)
+                          : options().scale;
         } else if (known) {
             while (PICTURE_WIDTH * (scale + 1) <= usableW * 9 / 10 && height * (scale + 1) <= usableH * 9 / 10) {
                 ++scale;
@@ -197,15 +197,14 @@ bool WindowFrontEnd::open(machine::Machine& machine, std::string& error) {
         if (!openSurface(nullptr, x, y, width, outer, WS_OVERLAPPEDWINDOW, 0, error)) return false;
         ShowWindow(surfaces_.front()->hwnd, SW_SHOW);
         SetForegroundWindow(surfaces_.front()->hwnd);
-        if (options_.fullscreen) toggleFullscreen();
+        if (options().fullscreen) toggleFullscreen();
     }
-    startOutputs(machine);
     present();
     return true;
 }
 
 void WindowFrontEnd::destroySurfaces() {
-    if (options_.root && !surfaces_.empty()) ShowCursor(TRUE);
+    if (options().root && !surfaces_.empty()) ShowCursor(TRUE);
     // Messages for a window going away must not reach a front end that is.
     for (auto& surface : surfaces_) {
         if (surface->hwnd) SetWindowLongPtrW(surface->hwnd, GWLP_USERDATA, 0);
@@ -213,15 +212,12 @@ void WindowFrontEnd::destroySurfaces() {
     surfaces_.clear();
 }
 
-void WindowFrontEnd::close(machine::Machine& machine) {
-    finishOutputs(machine);
-    console_.flush();
+void WindowFrontEnd::onClose(machine::Machine&) {
     destroySurfaces();
     machine_ = nullptr;
 }
 
-void WindowFrontEnd::startNextRun(machine::Machine& previous, machine::Machine& next) {
-    FrontEnd::startNextRun(previous, next);
+void WindowFrontEnd::onNextRun(machine::Machine& next) {
     machine_ = &next;
     picture_ = LivePicture();
     needsPresent_ = true;
@@ -290,8 +286,8 @@ void WindowFrontEnd::character(std::uint16_t unit) {
 std::intptr_t WindowFrontEnd::handleMessage(void* window, unsigned message, std::uintptr_t wParam,
                                             std::intptr_t lParam) {
     const HWND hwnd = asHwnd(window);
-    const bool preview = options_.windowId.has_value();
-    const bool saver = options_.root;
+    const bool preview = options().windowId.has_value();
+    const bool saver = options().root;
     switch (message) {
         case WM_CLOSE:
             if (machine_) machine_->requestQuit();
@@ -369,7 +365,7 @@ std::intptr_t WindowFrontEnd::handleMessage(void* window, unsigned message, std:
 
 void WindowFrontEnd::paint(Surface& surface, bool full, const std::vector<PixelRect>& changed) {
     if (!surface.hwnd) return;
-    surface.fit(options_.aspect);
+    surface.fit(options().aspect);
     if (!surface.bits) return;
     const int pitch = surface.layout.width * 4;
     const HDC dc = GetDC(surface.hwnd);
@@ -422,12 +418,11 @@ void WindowFrontEnd::presentIfDue() {
     present();
 }
 
-void WindowFrontEnd::pump(machine::Machine& machine) {
+void WindowFrontEnd::onPump(machine::Machine& machine) {
     machine_ = &machine;
-    pumpCommon(machine);
     if (surfaces_.empty()) return;
     // The preview's window was taken away: nothing left to draw on.
-    if (options_.windowId && !IsWindow(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(*options_.windowId)))) {
+    if (options().windowId && !IsWindow(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(*options().windowId)))) {
         machine.requestQuit();
         return;
     }
@@ -447,7 +442,7 @@ void WindowFrontEnd::pump(machine::Machine& machine) {
     presentIfDue();
 }
 
-bool WindowFrontEnd::waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) {
+bool WindowFrontEnd::onWait(machine::Machine& machine, std::int64_t maxWaitNs) {
     machine_ = &machine;
     if (surfaces_.empty() || machine.quitRequested()) return false;
     // Wake for a present that is due, so a changed picture is not held back.
@@ -458,9 +453,9 @@ bool WindowFrontEnd::waitForInput(machine::Machine& machine, std::int64_t maxWai
     const HANDLE wake = static_cast<HANDLE>(signalWakeEvent());
     const DWORD ms = static_cast<DWORD>(std::clamp<std::int64_t>(waitNs / 1'000'000, 1, MAX_WAIT_MS));
     MsgWaitForMultipleObjectsEx(wake ? 1 : 0, wake ? &wake : nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // What woke the wait is taken by the pump that follows.
     lastEventPumpNs_ = 0;
-    pump(machine);
-    return !machine.quitRequested();
+    return true;
 }
 
 }  // namespace host::win32

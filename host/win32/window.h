@@ -28,18 +28,19 @@ public:
     explicit WindowFrontEnd(const Options& options);
     ~WindowFrontEnd() override;
 
-    bool open(machine::Machine& machine, std::string& error) override;
-    void close(machine::Machine& machine) override;
-    void startNextRun(machine::Machine& previous, machine::Machine& next) override;
     bool usesWallClock() const override { return true; }
-    void pump(machine::Machine& machine) override;
-    bool waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) override;
 
     // The window procedure's work, for the window `hwnd` of ours.
     std::intptr_t handleMessage(void* hwnd, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 
 private:
     struct Surface;
+
+    bool onOpen(machine::Machine& machine, std::string& error) override;
+    void onClose(machine::Machine& machine) override;
+    void onPump(machine::Machine& machine) override;
+    bool onWait(machine::Machine& machine, std::int64_t maxWaitNs) override;
+    void onNextRun(machine::Machine& next) override;
 
     bool openSurface(void* parent, int x, int y, int width, int height, unsigned long style,
                      unsigned long exStyle, std::string& error);
