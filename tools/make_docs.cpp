@@ -1,7 +1,8 @@
 // Writes the parts of the README and the man page that repeat what the
-// program's own tables say: the options (host/cli/options.cpp) and the keys
-// (host/keys/key_guide.cpp). Each part stands between a BEGIN and an END
-// marker line; everything else in the files is written by hand.
+// program's own tables say: the options (host/cli/options.cpp), the exit
+// statuses (host/cli/exit_status.cpp) and the keys (host/keys/key_guide.cpp).
+// Each part stands between a BEGIN and an END marker line; everything else
+// in the files is written by hand.
 //
 //   make_docs README.md doc/crawlers.1           rewrite the parts
 //   make_docs --check README.md doc/crawlers.1   exit 1 where a file differs
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/cli/exit_status.h"
 #include "host/cli/options.h"
 #include "host/io/output_file.h"
 #include "host/keys/key_guide.h"
@@ -116,6 +118,19 @@ std::vector<std::string> readmeKeys() {
         line += markdownCell(row.pc98);
         line += " | ";
         line += markdownCell(row.host);
+        line += " |";
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> readmeExitStatus() {
+    std::vector<std::string> lines = {"| exit status | when |", "|---|---|"};
+    for (const host::ExitStatusInfo& status : host::exitStatuses()) {
+        std::string line = "| ";
+        line += markdownCell(status.status);
+        line += " | ";
+        line += markdownCell(status.meaning);
         line += " |";
         lines.push_back(line);
     }
@@ -234,6 +249,18 @@ std::vector<std::string> manKeys() {
     return lines;
 }
 
+std::vector<std::string> manExitStatus() {
+    std::vector<std::string> lines;
+    for (const host::ExitStatusInfo& status : host::exitStatuses()) {
+        lines.push_back(".TP");
+        std::string head = ".B ";
+        head += status.status;
+        lines.push_back(head);
+        fill(roffText(sentence(status.meaning)), lines, MAN_WIDTH, true);
+    }
+    return lines;
+}
+
 // --- The files ---
 
 struct Part {
@@ -314,8 +341,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Document documents[] = {
-        {args[0], "<!--", {{"options", readmeOptions}, {"keys", readmeKeys}}},
-        {args[1], ".\\\"", {{"options", manOptions}, {"keys", manKeys}}},
+        {args[0], "<!--", {{"options", readmeOptions}, {"exit-status", readmeExitStatus}, {"keys", readmeKeys}}},
+        {args[1], ".\\\"", {{"options", manOptions}, {"keys", manKeys}, {"exit-status", manExitStatus}}},
     };
     int status = 0;
     for (const Document& document : documents) {

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "host/cli/exit_status.h"
 #include "host/cli/options.h"
 #include "host/keys/key_guide.h"
 
@@ -80,15 +81,8 @@ Options:
     text += optionLines();
     text += "\nKeys (PC-9801 key, then yours; in a terminal as its escape sequences allow):\n";
     text += keyLines();
-    text += R"(
-Exit status: 0 after a normal end and after a run-time error report,
-1 when the trace, the screenshot, the recording or this text could not be
-written, 2 for a bad command line (a --record FILE of no known format or
-two outputs naming one file among them),
-128 + N after signal N (SIGINT, SIGTERM, SIGHUP, SIGQUIT
-end the run in order in every display), 255 when no display could be
-opened (or the --window-id window is not there) or was lost.
-)";
+    text += "\nExit status:\n";
+    for (const ExitStatusInfo& status : exitStatuses()) twoColumns(status.status, status.meaning, text, 10);
     return text;
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/driver.h"
+#include "host/cli/exit_status.h"
 #include "host/cli/help.h"
 #include "host/cli/options.h"
 #include "host/front_end/front_end.h"
@@ -45,7 +46,7 @@ namespace {
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "crawlers: %s\nTry 'crawlers --help' for more information.\n", message.c_str());
-    return 2;
+    return EXIT_BAD_COMMAND_LINE;
 }
 
 // For the trace's last line.
@@ -104,7 +105,7 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
         if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "crawlers: cannot write the %s text: %s\n", options.help ? "help" : "version",
                          std::strerror(errno));
-            return 1;
+            return EXIT_OUTPUT_FAILED;
         }
         return 0;
     }
@@ -122,7 +123,7 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
     TraceWriter trace;
     if (std::string traceError; !options.tracePath.empty() && !trace.open(options.tracePath, traceError)) {
         std::fprintf(stderr, "crawlers: %s\n", traceError.c_str());
-        return 1;
+        return EXIT_OUTPUT_FAILED;
     }
     // Found now rather than after a three-minute run: the same test the
     // picture's own file makes when it is written.
@@ -130,7 +131,7 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
         OutputFile probe;
         if (!probe.open(options.screenshotPath, screenshotError)) {
             std::fprintf(stderr, "crawlers: %s\n", screenshotError.c_str());
-            return 1;
+            return EXIT_OUTPUT_FAILED;
         }
     }
 
@@ -147,7 +148,7 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
         // Found now rather than after a three-minute run.
         if (std::string recordError; !recorder.open(options.recordPath, settings, 0, recordError)) {
             std::fprintf(stderr, "crawlers: %s\n", recordError.c_str());
-            return 1;
+            return EXIT_OUTPUT_FAILED;
         }
     }
 
@@ -168,7 +169,7 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
         frontEnds.open(options, recorder.isOpen() ? &recorder : nullptr, *machine, error);
     if (!frontEnd) {
         std::fprintf(stderr, "crawlers: %s\n", error.c_str());
-        return 255;
+        return EXIT_NO_DISPLAY;
     }
 
     // Only a trace watches the steps; without one the inner loop makes no call.
@@ -204,12 +205,12 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
     // A trace, screenshot or recording that did not land must not look like success.
     if (std::string traceError; !trace.finish(howTheRunEnded(result, *frontEnd), traceError)) {
         std::fprintf(stderr, "crawlers: %s\n", traceError.c_str());
-        return 1;
+        return EXIT_OUTPUT_FAILED;
     }
-    if (frontEnd->outputFailed()) return 1;
-    if (frontEnd->displayLost()) return 255;
+    if (frontEnd->outputFailed()) return EXIT_OUTPUT_FAILED;
+    if (frontEnd->displayLost()) return EXIT_NO_DISPLAY;
     // Ended by a signal (or a terminal that went away): the status shells expect.
-    if (const int signal = terminationSignal(); signal != 0) return 128 + signal;
+    if (const int signal = terminationSignal(); signal != 0) return EXIT_SIGNAL_BASE + signal;
     return result.exitCode;
 }
 
