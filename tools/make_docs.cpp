@@ -94,17 +94,24 @@ std::string spelled(const host::OptionInfo& option) {
     return text;
 }
 
+// A table row of two cells already written as Markdown.
+std::string markdownRow(const std::string& left, const std::string& right) {
+    std::string row = "| ";
+    row += left;
+    row += " | ";
+    row += right;
+    row += " |";
+    return row;
+}
+
 std::vector<std::string> readmeOptions() {
     std::vector<std::string> lines = {"| option | meaning |", "|---|---|"};
     for (const host::OptionInfo& option : host::optionTable()) {
         if (option.alias) continue;
-        std::string row = "| ";
-        if (option.shortName != 0) row += std::string{'`', '-', option.shortName, '`', ',', ' '};
-        row += markdownCell(spelled(option));
-        row += " | ";
-        row += markdownCell(option.help);
-        row += " |";
-        lines.push_back(row);
+        std::string names;
+        if (option.shortName != 0) names = std::string{'`', '-', option.shortName, '`', ',', ' '};
+        names += markdownCell(spelled(option));
+        lines.push_back(markdownRow(names, markdownCell(option.help)));
     }
     return lines;
 }
@@ -114,12 +121,7 @@ std::vector<std::string> readmeKeys() {
     fill(sentence(host::keySummary()), lines, README_WIDTH, false);
     lines.insert(lines.end(), {"", "| PC-9801 key | on your keyboard |", "|---|---|"});
     for (const host::KeyGuideRow& row : host::keyGuide()) {
-        std::string line = "| ";
-        line += markdownCell(row.pc98);
-        line += " | ";
-        line += markdownCell(row.host);
-        line += " |";
-        lines.push_back(line);
+        lines.push_back(markdownRow(markdownCell(row.pc98), markdownCell(row.host)));
     }
     return lines;
 }
@@ -127,12 +129,7 @@ std::vector<std::string> readmeKeys() {
 std::vector<std::string> readmeExitStatus() {
     std::vector<std::string> lines = {"| exit status | when |", "|---|---|"};
     for (const host::ExitStatusInfo& status : host::exitStatuses()) {
-        std::string line = "| ";
-        line += markdownCell(status.status);
-        line += " | ";
-        line += markdownCell(status.meaning);
-        line += " |";
-        lines.push_back(line);
+        lines.push_back(markdownRow(markdownCell(status.status), markdownCell(status.meaning)));
     }
     return lines;
 }
@@ -236,28 +233,25 @@ std::vector<std::string> manOptions() {
     return lines;
 }
 
+// A tagged paragraph: the tag bold, the text as a sentence.
+void manItem(std::string_view tag, std::string_view text, std::vector<std::string>& lines) {
+    lines.push_back(".TP");
+    std::string head = ".B ";
+    head += roffText(tag);
+    lines.push_back(head);
+    fill(roffText(sentence(text)), lines, MAN_WIDTH, true);
+}
+
 std::vector<std::string> manKeys() {
     std::vector<std::string> lines;
     fill(roffText(sentence(host::keySummary())), lines, MAN_WIDTH, true);
-    for (const host::KeyGuideRow& row : host::keyGuide()) {
-        lines.push_back(".TP");
-        std::string head = ".B ";
-        head += roffText(row.pc98);
-        lines.push_back(head);
-        fill(roffText(sentence(row.host)), lines, MAN_WIDTH, true);
-    }
+    for (const host::KeyGuideRow& row : host::keyGuide()) manItem(row.pc98, row.host, lines);
     return lines;
 }
 
 std::vector<std::string> manExitStatus() {
     std::vector<std::string> lines;
-    for (const host::ExitStatusInfo& status : host::exitStatuses()) {
-        lines.push_back(".TP");
-        std::string head = ".B ";
-        head += status.status;
-        lines.push_back(head);
-        fill(roffText(sentence(status.meaning)), lines, MAN_WIDTH, true);
-    }
+    for (const host::ExitStatusInfo& status : host::exitStatuses()) manItem(status.status, status.meaning, lines);
     return lines;
 }
 
