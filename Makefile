@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
-# The browser build: the page in build-web/, CMake's files beside it.
+# The browser build: the web page in build-web/, CMake's files beside it.
 WEB ?= build-web
 WEB_BUILD ?= build-web-cmake
 # Debian's emscripten finds its JavaScript modules there.
@@ -42,7 +42,7 @@ web: deps
 	  -DCRAWLERS_WEB_TESTS=ON -DCRAWLERS_WEB_DIR=$(CURDIR)/$(WEB)
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
-# The machine, runtime and app tests built for node, beside the page.
+# The machine, runtime and app tests built for node, beside the web page.
 web-tests: web
 	cmake --build $(WEB_BUILD) -j $(JOBS) --target crawlers_web_tests
 

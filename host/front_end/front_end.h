@@ -167,7 +167,7 @@ private:
 };
 
 // The front ends a build has: the native program's, the node build's, the
-// page's.
+// web page's.
 struct FrontEndChoice {
     // Why this build cannot do what the options ask (a display it lacks, a
     // file it cannot write), or empty. Said as a command-line error.

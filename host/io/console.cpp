@@ -15,7 +15,7 @@
 #include <emscripten.h>
 
 // Emscripten's descriptors 0 to 2 cannot be asked what they are (fstat
-// fails on them); under node the process's own can. A page has only the
+// fails on them); under node the process's own can. A web page has only the
 // console.
 // JavaScript inside: not C++ to format.
 // clang-format off

@@ -1,4 +1,4 @@
-// The page's keys on the PC-9801 keyboard, as in the window:
+// The web page's keys on the PC-9801 keyboard, as in the window:
 //
 //   DOM key (event.code)           PC-9801 key
 //   letters, digits, symbols       the key with that legend (the US layout's
@@ -17,7 +17,7 @@
 //   keypad digits and operators    the keypad keys
 //   Convert, NonConvert, KanaMode  XFER, NFER, KANA (Japanese keyboards)
 //   IntlYen                        ¥
-//   F11, Alt+Enter                 the page's full screen (not passed on)
+//   F11, Alt+Enter                 the web page's full screen (not passed on)
 //
 // Any other key types its character as the window types text: é, あ.
 #include "host/keys/dom_keys.h"

@@ -1,6 +1,6 @@
 #pragma once
-// The page's keys on the PC-9801 keyboard: a DOM keydown event, as the
-// page's script hands it over, to the key the machine sees.
+// The web page's keys on the PC-9801 keyboard: a DOM keydown event, as
+// the web page's script hands it over, to the key the machine sees.
 
 #include <string>
 #include <string_view>
@@ -23,7 +23,7 @@ struct DomKeyEvent {
 
 // The PC-9801 key presses for a keydown: one for a key the machine has; for
 // any other key that types a character, the presses that type it (as the
-// window types text, keysForCharacter); none for the page's own keys and
+// window types text, keysForCharacter); none for the web page's own keys and
 // keys that type nothing.
 std::vector<machine::KeyPress> translateDomKey(const DomKeyEvent& event);
 
@@ -31,7 +31,7 @@ std::vector<machine::KeyPress> translateDomKey(const DomKeyEvent& event);
 // legend of its place, in table order.
 std::vector<std::string_view> namedDomKeys();
 
-// F11 and Alt+Enter switch the page's full screen; the program never sees them.
+// F11 and Alt+Enter switch the web page's full screen; the program never sees them.
 bool isFullscreenKey(const DomKeyEvent& event);
 
 }  // namespace host

@@ -1,5 +1,5 @@
 #pragma once
-// The picture as a window, the page or a sixel image shows it: scaled,
+// The picture as a window, the web page or a sixel image shows it: scaled,
 // nearest neighbour, to its place in the output (letterboxed, in the
 // monitor's shape), and after the first time drawn again only where it
 // changed. The caller owns the pixels it is drawn into.

@@ -1,7 +1,7 @@
-# The browser build (emscripten): the page, and the same program for node.
-#   ${CRAWLERS_WEB_DIR}/index.html, page.js, crawlers.js, crawlers.wasm
+# The browser build (emscripten): the web page, and the same program for node.
+#   ${CRAWLERS_WEB_DIR}/index.html, web_page.js, crawlers.js, crawlers.wasm
 #   ${CRAWLERS_WEB_DIR}/node/crawlers.js (+ .wasm): the native command line, headless
-set(CRAWLERS_WEB_DIR ${PROJECT_BINARY_DIR}/page CACHE PATH "Where the browser build puts the page")
+set(CRAWLERS_WEB_DIR ${PROJECT_BINARY_DIR}/web_page CACHE PATH "Where the browser build puts the web page")
 
 # Exceptions end the program (the run time unwinds to its start). -O2 with
 # link-time optimisation is as fast as -O3 here and smaller; -Os and -Oz
@@ -13,7 +13,7 @@ foreach(target crawlers_compat crawlers_machine crawlers_runtime crawlers_app cr
 endforeach()
 set(web_link_options -fexceptions -sALLOW_MEMORY_GROWTH=1 $<$<CONFIG:Release>:-O2 -flto>)
 
-# The page: the program's loop blocks, so ASYNCIFY lets it hand control
+# The web page: the program's loop blocks, so ASYNCIFY lets it hand control
 # back to the browser; each run is a fresh instance (createCrawlers()).
 # Only the program's own functions are instrumented: every call from main
 # down to a yield is one of them (the C++ library's are never on that path).
@@ -21,15 +21,15 @@ set(web_link_options -fexceptions -sALLOW_MEMORY_GROWTH=1 $<$<CONFIG:Release>:-O
 # nearly every function would carry the instrumentation.
 crawlers_layer(crawlers_host_web host/web)
 target_link_libraries(crawlers_host_web PUBLIC crawlers_host_front_end)
-add_executable(crawlers_page page_main.cpp)
-target_link_libraries(crawlers_page PRIVATE crawlers_host_run crawlers_host_web)
+add_executable(crawlers_web_page web_page_main.cpp)
+target_link_libraries(crawlers_web_page PRIVATE crawlers_host_run crawlers_host_web)
 set(asyncify_only main *host::* *rt::* *app::* *machine::*)
 list(JOIN asyncify_only "\",\"" asyncify_only)
-target_link_options(crawlers_page PRIVATE ${web_link_options} -sENVIRONMENT=web -sMODULARIZE=1
+target_link_options(crawlers_web_page PRIVATE ${web_link_options} -sENVIRONMENT=web -sMODULARIZE=1
                     -sEXPORT_NAME=createCrawlers -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
                     "-sASYNCIFY_ONLY=[\"${asyncify_only}\"]")
-set_target_properties(crawlers_page PROPERTIES OUTPUT_NAME crawlers SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CRAWLERS_WEB_DIR})
-foreach(file index.html page.js)
+set_target_properties(crawlers_web_page PROPERTIES OUTPUT_NAME crawlers SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CRAWLERS_WEB_DIR})
+foreach(file index.html web_page.js)
   configure_file(${PROJECT_SOURCE_DIR}/host/web/${file} ${CRAWLERS_WEB_DIR}/${file} COPYONLY)
 endforeach()
 

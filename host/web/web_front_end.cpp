@@ -8,7 +8,7 @@
 #include "host/picture/picture.h"
 #include "machine/machine.h"
 
-// The page's side (host/web/page.js) lives in Module.crawlersPage.
+// The web page's side (host/web/web_page.js) lives in Module.crawlersWebPage.
 
 // The next queued keydown: its code and key into the buffers, and bit flags
 // (1 present, 2 shift, 4 ctrl, 8 alt, 16 caps lock, 32 repeat); 0 when the
@@ -16,7 +16,7 @@
 // JavaScript inside: not C++ to format.
 // clang-format off
 EM_JS(int, crawlersTakeKey, (char* code, int codeSize, char* key, int keySize), {
-    const event = Module.crawlersPage.takeKey();
+    const event = Module.crawlersWebPage.takeKey();
     if (!event) return 0;
     stringToUTF8(event.code, code, codeSize);
     stringToUTF8(event.key, key, keySize);
@@ -25,36 +25,36 @@ EM_JS(int, crawlersTakeKey, (char* code, int codeSize, char* key, int keySize), 
 });
 
 // The canvas's size in device pixels; true when it changed since last asked
-// (or the page wants the whole picture again).
+// (or the web page wants the whole picture again).
 EM_JS(int, crawlersCanvasSize, (int* width, int* height), {
-    const size = Module.crawlersPage.canvasSize();
+    const size = Module.crawlersWebPage.canvasSize();
     HEAP32[width >> 2] = size.width;
     HEAP32[height >> 2] = size.height;
     return size.changed ? 1 : 0;
 });
 
-EM_JS(void, crawlersClearCanvas, (), { Module.crawlersPage.clear(); });
+EM_JS(void, crawlersClearCanvas, (), { Module.crawlersWebPage.clear(); });
 
 // Part of an RGBA image of width x height in the module's memory, put on
 // the canvas with its origin at (x, y).
 EM_JS(void, crawlersPutPixels,
       (const void* rgba, int width, int height, int x, int y, int areaX, int areaY, int areaWidth, int areaHeight), {
-          Module.crawlersPage.putPixels(HEAPU8, rgba, width, height, x, y, areaX, areaY, areaWidth, areaHeight);
+          Module.crawlersWebPage.putPixels(HEAPU8, rgba, width, height, x, y, areaX, areaY, areaWidth, areaHeight);
       });
 
-// The run has begun: the page shows a new-run button when it ends.
-EM_JS(void, crawlersStarted, (), { Module.crawlersPage.started(); });
+// The run has begun: the web page shows a new-run button when it ends.
+EM_JS(void, crawlersStarted, (), { Module.crawlersWebPage.started(); });
 
-// The animation frame the program is on, for the page's figures and tests.
-EM_JS(void, crawlersShowFrame, (int frame), { Module.crawlersPage.frame(frame); });
+// The animation frame the program is on, for the web page's figures and tests.
+EM_JS(void, crawlersShowFrame, (int frame), { Module.crawlersWebPage.frame(frame); });
 
-EM_JS(void, crawlersToggleFullscreen, (), { Module.crawlersPage.toggleFullscreen(); });
+EM_JS(void, crawlersToggleFullscreen, (), { Module.crawlersWebPage.toggleFullscreen(); });
 // clang-format on
 
 // A task's worth of yield: the browser paints and runs its events, then the
 // program goes on. A message posted to ourselves comes back far sooner than
 // the 4 ms a nested timeout is held to.
-EM_ASYNC_JS(void, crawlersYield, (), { await Module.crawlersPage.yieldToBrowser(); });
+EM_ASYNC_JS(void, crawlersYield, (), { await Module.crawlersWebPage.yieldToBrowser(); });
 
 namespace host {
 

@@ -1,9 +1,10 @@
 #pragma once
-// The page (emscripten): the displayed page with the text layer over it,
-// drawn on the page's canvas, sharp, in the monitor's shape; keys from the
-// page's keydown events. The program's loop blocks, so the front end hands
-// control back to the browser now and then (each time costs milliseconds):
-// when a frame is due to be shown, and in the program's own waits.
+// The web page (emscripten): the displayed graphics page with the text
+// layer over it, drawn on the web page's canvas, sharp, in the monitor's
+// shape; keys from the web page's keydown events. The program's loop
+// blocks, so the front end hands control back to the browser now and then
+// (each time costs milliseconds): when a frame is due to be shown, and in
+// the program's own waits.
 
 #include <cstdint>
 #include <string>
@@ -30,7 +31,7 @@ private:
     bool onWaited(machine::Machine& machine, bool keysWentDown) override;
     void onFrameStarting(machine::Machine&, std::int32_t frame) override { frame_ = frame; }
 
-    // Keys the page queued while the browser had control.
+    // Keys the web page queued while the browser had control.
     void takeKeys(machine::Machine& machine);
     // Shows the picture if it changed (or the canvas did), then lets the
     // browser paint and run its events.

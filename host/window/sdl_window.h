@@ -1,5 +1,5 @@
 #pragma once
-// The window's SDL side (only this target sees SDL): the displayed page with the text layer over it, scaled
+// The window's SDL side (only this target sees SDL): the displayed graphics page with the text layer over it, scaled
 // sharply to the window, on a 4:3 monitor by default. Keys go to the
 // machine's keyboard; closing the window asks the program to end in order.
 // Drawn straight into the window's surface, and only where the picture

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The page in Debian's chromium, headless: the picture against the native
+# The web page in Debian's chromium, headless: the picture against the native
 # program's, keys, the end of a run and a new one, the query's messages.
 set -u
 bin=${1:?usage: web_page.sh path/to/crawlers}
@@ -14,4 +14,4 @@ need_tools emcc node
   skip_test "puppeteer-core is not installed (scripts/install-deps runs npm ci in tests/web)"
 [ -f "$web/index.html" ] && [ -f "$web/crawlers.wasm" ] || skip_test "no page in $web (make web)"
 export LC_ALL=C.UTF-8
-node "$here/web/page_test.js" "$bin" "$web"
+node "$here/web/web_page_test.js" "$bin" "$web"

@@ -1,10 +1,10 @@
 'use strict';
-// The page around the program: the canvas it draws on, the keys it reads,
+// The web page around the program: the canvas it draws on, the keys it reads,
 // the command line it gets from the query, and a new run after one ended.
 // The program's front end (web_front_end.cpp) calls the methods of the
-// object each run gets as Module.crawlersPage.
+// object each run gets as Module.crawlersWebPage.
 
-const crawlersPage = (() => {
+const crawlersWebPage = (() => {
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
@@ -100,7 +100,7 @@ const crawlersPage = (() => {
       context.putImageData(image, x, y, areaX, areaY, areaWidth, areaHeight);
     },
     toggleFullscreen,
-    // A hidden page gets the browser's throttled timers instead: flat out
+    // A hidden web page gets the browser's throttled timers instead: flat out
     // in a background tab would only burn power.
     yieldToBrowser: () => new Promise((resume) => {
       if (document.hidden) {
@@ -147,7 +147,7 @@ const crawlersPage = (() => {
     canvas.focus();
     createCrawlers({
       arguments: commandLine(location.search),
-      crawlersPage: forProgram,
+      crawlersWebPage: forProgram,
       // The console's text is on the canvas too; --help and --version are not.
       print: (text) => (document.body.dataset.state === 'running' ? console.log(text) : show(text, false)),
       printErr: (text) => show(text, true),

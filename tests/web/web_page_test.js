@@ -1,9 +1,9 @@
 'use strict';
-// The page in a real browser: Debian's chromium, headless, driven through
+// The web page in a real browser: Debian's chromium, headless, driven through
 // puppeteer-core. Serves the browser build from 127.0.0.1 and compares what
 // the canvas shows with the native program's screenshots and messages.
 //
-// Usage: node page_test.js NATIVE_BINARY WEB_DIR
+// Usage: node web_page_test.js NATIVE_BINARY WEB_DIR
 
 const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
@@ -104,7 +104,7 @@ async function canvasColours(page) {
   return { colours, litShare: lit / (width * height) };
 }
 
-// With square pixels and a canvas between 1x and 2x the picture, the page
+// With square pixels and a canvas between 1x and 2x the picture, the web page
 // shows the picture 1:1, centred.
 async function pictureOnCanvas(page) {
   const { width, height } = await canvasSize(page);
@@ -139,7 +139,7 @@ const tests = {
       await waitForFrame(page, frame);
       const native = nativePicture(args);
       let differing = differingPixels(await pictureOnCanvas(page), native);
-      // The page may show the picture a frame late; the next yield catches up.
+      // The web page may show the picture a frame late; the next yield catches up.
       for (let tries = 0; differing !== 0 && tries < 50; tries++) {
         await new Promise((resolve) => setTimeout(resolve, 20));
         differing = differingPixels(await pictureOnCanvas(page), native);

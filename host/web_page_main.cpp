@@ -1,4 +1,4 @@
-// The program on a web page (emscripten): the page's script turns the URL's
+// The program on a web page (emscripten): the web page's script turns the URL's
 // query into the command line, so a bad value gets the command line's own
 // message; what only a terminal or a file system can do is refused.
 #include <cstdio>
@@ -13,7 +13,7 @@
 // The run is over, with the exit status the command line would give.
 // JavaScript inside: not C++ to format.
 // clang-format off
-EM_JS(void, crawlersEnded, (int status), { Module.crawlersPage.ended(status); });
+EM_JS(void, crawlersEnded, (int status), { Module.crawlersWebPage.ended(status); });
 // clang-format on
 
 namespace {
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const int status = host::runMain(arguments, host::FrontEndChoice{refuse, host::openFrontEndOf<host::WebFrontEnd>});
     // A main that handed control to the browser on the way returned to it
-    // long ago: the page hears of the end from here.
+    // long ago: the web page hears of the end from here.
     std::fflush(stdout);
     std::fflush(stderr);
     crawlersEnded(status);
