@@ -6,6 +6,7 @@
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
 #include "runtime/key_decision.h"
+#include "runtime/scheduler/host_service.h"
 #include "runtime/scheduler/statement_clock.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"
@@ -75,7 +76,12 @@ void waitWhilePaused() {
         return;
     }
     syncEmulatedClock();
-    if (s.machine.quitRequested() || !s.machine.waitForKeyStep()) endProgram();
+    if (s.machine.quitRequested() || !s.machine.waitForKeyStep()) {
+        // Inside a batch the pause gives way, so that the batch finishes
+        // before the run ends.
+        endFromOutside(s);
+        s.keyboard.paused.store(false);
+    }
     noteClockMovedOn();
 }
 

@@ -55,7 +55,13 @@ inline void statementBatch(Session& s, Body&& body) {
         assert(counted <= mostStatements && "a batch took more statements than it declared");
         s.scheduler.statementCountdown -= counted;
     } else {
+        // Only here can the host be served inside the run.
+        s.scheduler.batchRunning = true;
         body(HookedStatement{s});
+        s.scheduler.batchRunning = false;
+        // An end that waited for the run comes at the next statement.
+        if (s.scheduler.endWaiting) [[unlikely]]
+            holdCountdownForDelivery(s.scheduler);
     }
 }
 

@@ -42,7 +42,12 @@ void serviceHost(Session& s) {
         scheduler.statementCountdown = scheduler.countdownAtSync =
             static_cast<std::int32_t>(HOST_SERVICE_STATEMENTS * (passed + 1));
     }
-    if (m.quitRequested() && !s.startup.terminating) endProgram();
+    if (m.quitRequested() && !s.startup.terminating) endFromOutside(s);
+}
+
+void endFromOutside(Session& s) {
+    if (!s.scheduler.batchRunning) endProgram();
+    s.scheduler.endWaiting = true;
 }
 
 void noteFrameStart(std::int32_t frame) {

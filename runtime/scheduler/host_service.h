@@ -13,6 +13,11 @@ struct Session;
 // the countdown reaches zero.
 void serviceHost(Session& s);
 
+// The run ends in order because of something outside the program (the
+// host asked to quit, or a wait has nothing left to wait for): at once, or,
+// inside a batch, at the statement after it. Returns only in that case.
+void endFromOutside(Session& s);
+
 // The driver is about to start frame `frame` (1 for the first): keys
 // scripted for that frame are pressed now.
 void noteFrameStart(std::int32_t frame);

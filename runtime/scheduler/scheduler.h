@@ -37,6 +37,12 @@ struct Scheduler {
     // The host has nothing to deliver before this emulated time (what it
     // said after its last pump): services before then do not pump it.
     std::int64_t hostQuietUntilNs = 0;
+    // A batch runs statement by statement, so the host can be served in
+    // the middle of it; an end from outside the program then waits for
+    // the batch's last statement (endFromOutside), so that no crawler step
+    // is left half done: the trace, the screenshot and a recording agree.
+    bool batchRunning = false;
+    bool endWaiting = false;
     PacingState pacing;
 };
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,9 @@
 
 #include "host/cli/options.h"
 #include "host/headless/headless.h"
+#include "host/native/native_front_ends.h"
 #include "host/picture/picture.h"
+#include "host/run/run.h"
 #include "host/script/screenshot.h"
 #include "machine/machine.h"
 #include "runtime/screen.h"
@@ -147,4 +151,101 @@ TEST(Screenshot, PngKeepsEveryPixel) {
     const std::vector<std::uint32_t> back = readPng(path, width, height);
     std::remove(path.c_str());
     EXPECT_EQ(back, pixels);
+}
+
+namespace {
+
+// The picture a trace describes: each crawler's k-th step erases the circle
+// of its step k - 44 (the start entry for k = 44, the corner's dot before
+// that, as the zero-filled table has it) and draws its own head.
+std::vector<std::uint32_t> replayTrace(const std::string& tracePath) {
+    struct Circle {
+        std::int16_t x = 0, y = 0, r = 0;
+    };
+    std::vector<Circle> starts;
+    std::vector<std::int16_t> colours;
+    std::vector<std::vector<Circle>> heads;
+    struct Step {
+        int crawler;
+        Circle head;
+    };
+    std::vector<Step> steps;
+    std::ifstream in(tracePath);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::replace(line.begin(), line.end(), ',', ' ');
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        int c = 0, a = 0, b = 0, r = 0;
+        if (kind == "place") {
+            fields >> c >> a >> b;
+            starts.resize(c + 1);
+            starts[c] = {static_cast<std::int16_t>(a), static_cast<std::int16_t>(b), 0};
+        } else if (kind == "colour") {
+            fields >> c >> a;
+            colours.resize(c + 1);
+            colours[c] = static_cast<std::int16_t>(a);
+        } else {
+            int slot = 0;
+            fields >> c >> slot >> a >> b >> r;
+            steps.push_back(
+                {c,
+                 {static_cast<std::int16_t>(a), static_cast<std::int16_t>(b), static_cast<std::int16_t>(std::abs(r))}});
+        }
+    }
+    machine::Machine m;
+    std::vector<std::uint32_t> picture(host::PICTURE_WIDTH * host::PICTURE_HEIGHT);
+    testing_support::runProgram(m, [&] {
+        rt::openGraphicsScreen(0);
+        rt::clearScreen(0);
+        heads.resize(starts.size());
+        for (const Step& step : steps) {
+            std::vector<Circle>& earlier = heads[step.crawler];
+            const std::size_t k = earlier.size() + 1;
+            const Circle erased = k < 44 ? Circle{} : k == 44 ? starts[step.crawler] : earlier[k - 45];
+            rt::drawCircle(erased.x, erased.y, static_cast<float>(erased.r), 0);
+            rt::drawCircle(step.head.x, step.head.y, static_cast<float>(step.head.r), colours[step.crawler]);
+            earlier.push_back(step.head);
+        }
+        host::composePicture(m, picture);
+    });
+    return picture;
+}
+
+}  // namespace
+
+// However a run ends, its screenshot is the picture its trace rebuilds: the
+// ends that come from outside the program (the headless end past midnight,
+// a pause with no key to end it) wait for the crawler step under way.
+TEST(Screenshot, IsThePictureTheTraceRebuilds) {
+    const std::string shot = temporaryPath("replayed");
+    const std::string trace = testing::TempDir() + "replayed" + std::to_string(getpid()) + ".csv";
+    struct Run {
+        const char* count;
+        const char* clock;
+        const char* keys;
+    };
+    const Run runs[] = {
+        {"20", "23:56:59.50", ""},              // past midnight
+        {"727", "10:00:00.00", "@5.3:CTRL+S"},  // a pause in a step, no key to end it
+        {"8", "10:00:00.00", "30:STOP"},        // the program's own end
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(std::string(run.count) + " crawlers from " + run.clock + ", keys " + run.keys);
+        const int code =
+            host::runMain({run.count, "--display=headless", "--speed=max", std::string("--clock=") + run.clock,
+                           std::string("--keys=") + run.keys, "--trace=" + trace, "--screenshot=" + shot},
+                          host::nativeFrontEnds());
+        EXPECT_EQ(code, 0);
+        int width = 0, height = 0;
+        const std::vector<std::uint32_t> pixels = readPng(shot, width, height);
+        const std::vector<std::uint32_t> replayed = replayTrace(trace);
+        std::remove(shot.c_str());
+        std::remove(trace.c_str());
+        ASSERT_EQ(pixels.size(), replayed.size());
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i) differ += pixels[i] != replayed[i];
+        EXPECT_EQ(differ, 0u);
+    }
 }
