@@ -1,20 +1,12 @@
 #include "runtime/startup.h"
+
 #include "runtime/error_codes.h"
-
-#include <cstdio>
-
 #include "runtime/events.h"
 #include "runtime/keyboard.h"
-#include "runtime/messages.h"
-#include "runtime/scheduler/host_service.h"
 #include "runtime/screen.h"
 #include "runtime/session.h"
 
 namespace rt {
-
-namespace detail {
-Session* currentSession = nullptr;
-}
 
 namespace {
 
@@ -25,11 +17,6 @@ constexpr std::uint32_t STACK_BYTES = 8 * 1024;
 constexpr std::uint32_t PROGRAM_IMAGE_BYTES = 24 * 1024;
 constexpr std::uint32_t STRING_SPACE_BYTES = 16 * 1024;
 constexpr std::uint32_t MAIN_FRAME_BYTES = 64;
-constexpr int ERROR_PAUSE_COUNTS = 200 * 1000;
-
-void writeText(const Text& text) {
-    for (char ch : text) currentMachine().consoleOutput(static_cast<std::uint8_t>(ch));
-}
 
 void divideErrorTrap(machine::Machine&) { raiseRuntimeError(ERROR_DIVISION_BY_ZERO); }
 void overflowTrap(machine::Machine&) { raiseRuntimeError(ERROR_OVERFLOW); }
@@ -37,70 +24,10 @@ void overflowTrap(machine::Machine&) { raiseRuntimeError(ERROR_OVERFLOW); }
 // device it does not use: fail the call and go on.
 void criticalErrorTrap(machine::Machine&) {}
 
-// The prompt's wait: a console byte that is a key. SHIFT, CTRL and the lock
-// keys alone are stored without a character and are no key, as for pollKey;
-// nor is CTRL+S, the pause key (the keyboard hook takes it once installed).
-void waitForAnyKey(machine::Machine& m) {
-    constexpr std::uint8_t CTRL_S = 0x13;
-    std::uint8_t byte = 0;
-    while (m.consoleInputWait(byte)) {
-        if (byte != 0 && byte != CTRL_S) return;
-    }
-}
-
-void errorPause() {
-    Session& s = session();
-    if (s.startup.runtimeErrorCode == 0 || s.startup.inputRedirected || s.startup.outputRedirected) return;
-    writeText(messageText(MESSAGE_LINE_END));
-    writeText(messageText(MESSAGE_PRESS_ANY_KEY));
-    // The short delay before the keys are flushed; only its length is free.
-    for (volatile int count = 0; count < ERROR_PAUSE_COUNTS;) {
-        count = count + 1;
-    }
-    s.machine.discardTypeAhead();
-    waitForAnyKey(s.machine);
-    writeText(messageText(MESSAGE_LINE_END));
-}
-
-[[noreturn]] void terminationSequence(int exitCode = 0) {
-    Session& s = session();
-    machine::Machine& m = s.machine;
-    const bool reentered = s.startup.terminating;
-    s.startup.terminating = true;
-    if (!reentered) noteProgramEnding();
-    if (!reentered && s.startup.runtimeErrorCode < STARTUP_FIRST_CODE) {
-        errorPause();
-    }
-    // A start-up failure skips the ordinary restore steps; undo what the
-    // start-up had already done all the same, so nothing is left taken over.
-    if (s.startup.servicesStarted) {
-        s.startup.servicesStarted = false;
-        restoreScreen();
-        restoreKeyboard();
-    }
-    if (s.startup.ctrlBreakSaved) {
-        s.startup.ctrlBreakSaved = false;
-        m.setCtrlBreakChecking(s.startup.savedCtrlBreak);
-    }
-    if (s.startup.trapVectorsSaved) {
-        s.startup.trapVectorsSaved = false;
-        m.vectors.set(machine::VECTOR_DIVIDE_ERROR, s.startup.savedDivideError);
-        m.vectors.set(machine::VECTOR_OVERFLOW, s.startup.savedOverflow);
-        m.vectors.set(machine::VECTOR_CRITICAL_ERROR, s.startup.savedCriticalError);
-    }
-    m.terminate(exitCode);
-}
-
-void hex4(Text& out, std::uint16_t value) {
-    char digits[5];
-    std::snprintf(digits, sizeof digits, "%04X", value);
-    out += digits;
-}
-
 [[noreturn]] void startUpFailure(std::uint16_t code) {
     session().startup.runtimeErrorCode = code;
-    writeText(errorReport(code, {}));
-    terminationSequence();
+    detail::writeText(errorReport(code, {}));
+    detail::terminationSequence();
 }
 
 void checkMemory(machine::DosError error) {
@@ -186,69 +113,6 @@ RunResult startUp(machine::Machine& machine, MainRoutine mainRoutine) {
     return result;
 }
 
-Text commandTail() {
-    const std::vector<std::uint8_t>& raw = currentMachine().commandTail();
-    Text out;
-    std::size_t i = 0;
-    while (i < raw.size() && raw[i] == 0x20) ++i;
-    for (; i < raw.size(); ++i) {
-        const std::uint8_t b = raw[i];
-        if (b == 0x00 || b == 0x0D) break;
-        if (machine::isShiftJisLead(b)) {
-            out += static_cast<char>(b);
-            if (i + 1 < raw.size() && raw[i + 1] != 0x00 && raw[i + 1] != 0x0D) {
-                out += static_cast<char>(raw[++i]);
-            }
-            continue;
-        }
-        out += static_cast<char>((b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b);
-    }
-    return out;
-}
-
-void endProgram() {
-    session().startup.runtimeErrorCode = 0;
-    terminationSequence();
-}
-
-Text errorReport(std::uint16_t code, CodeLocation location) {
-    const Text lineEnd = messageText(MESSAGE_LINE_END);
-    Text out = lineEnd;
-    out += messageText(messageKeyOf(code));
-    if (code < STARTUP_FIRST_CODE) {
-        out += lineEnd;
-        out += messageText(MESSAGE_MODULE);
-        out += MODULE_NAME;
-        out += messageText(MESSAGE_AT_ADDRESS);
-        hex4(out, location.segment);
-        out += ':';
-        hex4(out, location.offset);
-    }
-    out += lineEnd;
-    return out;
-}
-
-void raiseRuntimeErrorAt(std::uint16_t code, CodeLocation location) {
-    Session& s = session();
-    if (s.startup.terminating) terminationSequence();  // no second report
-    s.startup.runtimeErrorCode = code;
-    writeText(errorReport(code, location));
-    terminationSequence();
-}
-
-void raiseRuntimeError(std::uint16_t code, std::source_location where) {
-    raiseRuntimeErrorAt(code, codeLocationOf(where));
-}
-
-void lowLevelFailure(std::uint16_t key) {
-    session().startup.runtimeErrorCode = key;
-    writeText(messageText(MESSAGE_LOW_LEVEL_PREFIX));
-    writeText(messageText(key));
-    writeText(messageText(MESSAGE_LINE_END));
-    terminationSequence(255);  // codes of 0x9800 and above skip the pause
-}
-
-bool terminating() { return session().startup.terminating; }
 bool inputRedirected() { return session().startup.inputRedirected; }
 bool outputRedirected() { return session().startup.outputRedirected; }
 

@@ -1,16 +1,17 @@
 #pragma once
-// Start-up, termination and run-time error reports.
+// Start-up: the sequence that prepares the machine and enters the program.
+// What the program calls to end (termination.h), to report an error
+// (error_report.h) and to read its command line (command_tail.h) comes
+// with it, for every caller of the run time.
 
 #include <cstdint>
 
-#include "compat/source_location.h"
 #include "machine/machine.h"
-#include "runtime/code_location.h"
-#include "runtime/text.h"
+#include "runtime/command_tail.h"
+#include "runtime/error_report.h"
+#include "runtime/termination.h"
 
 namespace rt {
-
-inline constexpr const char MODULE_NAME[] = "KELWIN_5";
 
 using MainRoutine = void (*)();
 
@@ -24,26 +25,8 @@ struct RunResult {
 // here). The machine keeps the console output and its final state.
 RunResult startUp(machine::Machine& machine, MainRoutine mainRoutine);
 
-// The text after the program name: leading blanks skipped, lower-case
-// letters upper-cased (not the second byte of a Shift-JIS character).
-Text commandTail();
-
-// Orderly end: exit code 0. Never returns.
-[[noreturn]] void endProgram();
-
-// Report the error and end the program. Never returns. The report's address
-// is the place the failing operation was called from.
-[[noreturn]] void raiseRuntimeError(std::uint16_t code, std::source_location where = std::source_location::current());
-[[noreturn]] void raiseRuntimeErrorAt(std::uint16_t code, CodeLocation location);
-
-// A low-level failure (keys 0x9A00..0x9A0F): its message after
-// "run-time error ", then exit code 255.
-[[noreturn]] void lowLevelFailure(std::uint16_t key);
-
-// The report bytes for a code at a location, as raiseRuntimeError writes them.
-Text errorReport(std::uint16_t code, CodeLocation location);
-
-bool terminating();
+// Whether standard input and output were redirected when the program
+// started.
 bool inputRedirected();
 bool outputRedirected();
 
