@@ -81,9 +81,7 @@ void startClock(machine::Machine& machine, FrontEnd& frontEnd, const Options& op
     }
 }
 
-}  // namespace
-
-int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& frontEnds) {
+void prepareProcess() {
     std::setlocale(LC_ALL, "");
     // A reader that goes away must not kill the program: it still ends in order.
 #if defined(SIGPIPE)
@@ -94,76 +92,144 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
 #if defined(SIGXFSZ)
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+}
 
+// --help or --version: the text, and the status for it.
+int showText(const Options& options) {
+    // A full disk or a closed pipe must not pass for a shown text.
+    const std::string text = options.help ? helpText() : versionText();
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "crawlers: cannot write the %s text: %s\n", options.help ? "help" : "version",
+                     std::strerror(errno));
+        return EXIT_OUTPUT_FAILED;
+    }
+    return 0;
+}
+
+// The display the options ask for, where this build can give it; a
+// command-line error when it cannot, or empty.
+std::string settleDisplay(Options& options, const FrontEndChoice& frontEnds) {
+    if (std::string windowError = resolveScreensaverWindow(options, std::getenv("XSCREENSAVER_WINDOW"));
+        !windowError.empty()) {
+        return windowError;
+    }
+    return frontEnds.refuse ? frontEnds.refuse(options) : std::string();
+}
+
+int outputFailure(const std::string& error) {
+    std::fprintf(stderr, "crawlers: %s\n", error.c_str());
+    return EXIT_OUTPUT_FAILED;
+}
+
+// The trace, the screenshot's path and the recording, each found writable
+// now rather than after a three-minute run. 0, or the status to end with.
+int openOutputs(const Options& options, TraceWriter& trace, Recorder& recorder) {
+    if (std::string error; !options.tracePath.empty() && !trace.open(options.tracePath, error)) {
+        return outputFailure(error);
+    }
+    // The same test the picture's own file makes when it is written.
+    if (std::string error; !options.screenshotPath.empty()) {
+        OutputFile probe;
+        if (!probe.open(options.screenshotPath, error)) return outputFailure(error);
+    }
+    if (options.recordPath.empty()) return 0;
+    if (options.recordPath == options.screenshotPath || options.recordPath == options.tracePath) {
+        return usageError("'" + options.recordPath + "' is given for two outputs");
+    }
+    RecordSettings settings;
+    settings.format = *recordFormatForPath(options.recordPath);
+    settings.scale = options.recordScale > 0 ? options.recordScale : defaultRecordScale(settings.format);
+    settings.maxFps = options.recordFps;
+    settings.fourThree = options.aspect == Aspect::FourThree;
+    if (std::string error; !recorder.open(options.recordPath, settings, 0, error)) return outputFailure(error);
+    return 0;
+}
+
+// A fresh machine for each run, made as the options say.
+class MachineMaker {
+public:
+    explicit MachineMaker(const Options& options) : commandTail_(commandTailFromArguments(options.tail)) {
+        config_.standardInput = describeDescriptor(0);
+        config_.standardOutput = describeDescriptor(1);
+        config_.paletteSize = options.paletteSize == 8 ? machine::PaletteSize::Eight : machine::PaletteSize::Sixteen;
+    }
+    std::unique_ptr<machine::Machine> operator()() const {
+        auto m = std::make_unique<machine::Machine>(config_);
+        m->setCommandTail(commandTail_);
+        return m;
+    }
+
+private:
+    machine::MachineConfig config_;
+    std::vector<std::uint8_t> commandTail_;
+};
+
+// The program, once, or again on a fresh machine for as long as the time
+// limit is what ends it (the screensaver, --repeat): the next run starts at
+// the time the last one ended, so its seed is new. `machine` is the last
+// run's at the end.
+rt::RunResult runTheProgram(const Options& options, FrontEnd& frontEnd, const MachineMaker& makeMachine,
+                            std::unique_ptr<machine::Machine>& machine, TraceWriter& trace) {
+    // Only a trace watches the steps; without one the inner loop makes no call.
+    std::optional<app::CrawlerObserverScope> observing;
+    if (trace.isOpen()) observing.emplace(trace);
+    const bool repeating = options.repeat || isScreensaver(options);
+    std::int64_t startOfDay = options.clockOfDayNs ? *options.clockOfDayNs : localTimeOfDayNs();
+    for (int run = 1;; ++run) {
+        machine->attachHost(&frontEnd);
+        startClock(*machine, frontEnd, options, startOfDay);
+        if (run > 1) trace.startRun(run, startOfDay);
+        const rt::RunResult result = rt::startUp(*machine, app::crawlersMain);
+        if (!repeating || app::lastStopCause() != app::StopCause::TimeLimit || machine->quitRequested()) {
+            return result;
+        }
+        // On a whole hundredth, as --clock gives it, so a run of the sequence
+        // can be had again on its own.
+        constexpr std::int64_t NS_PER_HUNDREDTH = 10'000'000;
+        const std::int64_t endOfRun = machine->clock.nowOfDayNs(&frontEnd);
+        startOfDay = (endOfRun + NS_PER_HUNDREDTH - 1) / NS_PER_HUNDREDTH * NS_PER_HUNDREDTH;
+        std::unique_ptr<machine::Machine> next = makeMachine();
+        frontEnd.startNextRun(*machine, *next);
+        machine->attachHost(nullptr);
+        machine = std::move(next);
+    }
+}
+
+// The files finished and the status the run ends with.
+int finishRun(const rt::RunResult& result, FrontEnd& frontEnd, machine::Machine& machine, TraceWriter& trace) {
+    // The program has ended: finishing the files (a recording's last
+    // frames take a while to encode) is not a program that will not end.
+    cancelSignalGrace();
+    frontEnd.close(machine);
+    machine.attachHost(nullptr);
+    // A trace, screenshot or recording that did not land must not look like success.
+    if (std::string error; !trace.finish(howTheRunEnded(result, frontEnd), error)) return outputFailure(error);
+    if (frontEnd.outputFailed()) return EXIT_OUTPUT_FAILED;
+    if (frontEnd.displayLost()) return EXIT_NO_DISPLAY;
+    // Ended by a signal (or a terminal that went away): the status shells expect.
+    if (const int signal = terminationSignal(); signal != 0) return EXIT_SIGNAL_BASE + signal;
+    return result.exitCode;
+}
+
+}  // namespace
+
+int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& frontEnds) {
+    prepareProcess();
     const ParseResult parsed = parseOptions(arguments);
     if (!parsed.error.empty()) return usageError(parsed.error);
     Options options = parsed.options;
     if (std::string keysError; !KeyScript::parse(options.keys, keysError)) return usageError(keysError);
-    if (options.help || options.version) {
-        // A full disk or a closed pipe must not pass for a shown text.
-        const std::string text = options.help ? helpText() : versionText();
-        if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "crawlers: cannot write the %s text: %s\n", options.help ? "help" : "version",
-                         std::strerror(errno));
-            return EXIT_OUTPUT_FAILED;
-        }
-        return 0;
-    }
-    if (const std::string windowError = resolveScreensaverWindow(options, std::getenv("XSCREENSAVER_WINDOW"));
-        !windowError.empty()) {
-        return usageError(windowError);
-    }
-
-    if (const std::string refusal = frontEnds.refuse ? frontEnds.refuse(options) : std::string(); !refusal.empty()) {
-        return usageError(refusal);
-    }
+    if (options.help || options.version) return showText(options);
+    if (const std::string refusal = settleDisplay(options, frontEnds); !refusal.empty()) return usageError(refusal);
 
     // From here on SIGINT, SIGTERM, SIGHUP and SIGQUIT end the run in order.
     TerminationSignals signals;
     TraceWriter trace;
-    if (std::string traceError; !options.tracePath.empty() && !trace.open(options.tracePath, traceError)) {
-        std::fprintf(stderr, "crawlers: %s\n", traceError.c_str());
-        return EXIT_OUTPUT_FAILED;
-    }
-    // Found now rather than after a three-minute run: the same test the
-    // picture's own file makes when it is written.
-    if (std::string screenshotError; !options.screenshotPath.empty()) {
-        OutputFile probe;
-        if (!probe.open(options.screenshotPath, screenshotError)) {
-            std::fprintf(stderr, "crawlers: %s\n", screenshotError.c_str());
-            return EXIT_OUTPUT_FAILED;
-        }
-    }
-
     Recorder recorder;
-    if (!options.recordPath.empty()) {
-        if (options.recordPath == options.screenshotPath || options.recordPath == options.tracePath) {
-            return usageError("'" + options.recordPath + "' is given for two outputs");
-        }
-        RecordSettings settings;
-        settings.format = *recordFormatForPath(options.recordPath);
-        settings.scale = options.recordScale > 0 ? options.recordScale : defaultRecordScale(settings.format);
-        settings.maxFps = options.recordFps;
-        settings.fourThree = options.aspect == Aspect::FourThree;
-        // Found now rather than after a three-minute run.
-        if (std::string recordError; !recorder.open(options.recordPath, settings, 0, recordError)) {
-            std::fprintf(stderr, "crawlers: %s\n", recordError.c_str());
-            return EXIT_OUTPUT_FAILED;
-        }
-    }
+    if (const int status = openOutputs(options, trace, recorder); status != 0) return status;
 
-    machine::MachineConfig config;
-    config.standardInput = describeDescriptor(0);
-    config.standardOutput = describeDescriptor(1);
-    config.paletteSize = options.paletteSize == 8 ? machine::PaletteSize::Eight : machine::PaletteSize::Sixteen;
-    const std::vector<std::uint8_t> commandTail = commandTailFromArguments(options.tail);
-    auto makeMachine = [&] {
-        auto m = std::make_unique<machine::Machine>(config);
-        m->setCommandTail(commandTail);
-        return m;
-    };
+    const MachineMaker makeMachine(options);
     std::unique_ptr<machine::Machine> machine = makeMachine();
-
     std::string error;
     const std::unique_ptr<FrontEnd> frontEnd =
         frontEnds.open(options, recorder.isOpen() ? &recorder : nullptr, *machine, error);
@@ -171,47 +237,8 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
         std::fprintf(stderr, "crawlers: %s\n", error.c_str());
         return EXIT_NO_DISPLAY;
     }
-
-    // Only a trace watches the steps; without one the inner loop makes no call.
-    std::optional<app::CrawlerObserverScope> observing;
-    if (trace.isOpen()) observing.emplace(trace);
-    // The screensaver and --repeat start the program again, on a fresh
-    // machine, for as long as the time limit is what ends it; the next run
-    // starts at the time the last one ended, so its seed is new.
-    const bool repeating = options.repeat || isScreensaver(options);
-    std::int64_t startOfDay = options.clockOfDayNs ? *options.clockOfDayNs : localTimeOfDayNs();
-    rt::RunResult result;
-    for (int run = 1;; ++run) {
-        machine->attachHost(frontEnd.get());
-        startClock(*machine, *frontEnd, options, startOfDay);
-        if (run > 1) trace.startRun(run, startOfDay);
-        result = rt::startUp(*machine, app::crawlersMain);
-        if (!repeating || app::lastStopCause() != app::StopCause::TimeLimit || machine->quitRequested()) break;
-        // On a whole hundredth, as --clock gives it, so a run of the sequence
-        // can be had again on its own.
-        constexpr std::int64_t NS_PER_HUNDREDTH = 10'000'000;
-        const std::int64_t endOfRun = machine->clock.nowOfDayNs(frontEnd.get());
-        startOfDay = (endOfRun + NS_PER_HUNDREDTH - 1) / NS_PER_HUNDREDTH * NS_PER_HUNDREDTH;
-        std::unique_ptr<machine::Machine> next = makeMachine();
-        frontEnd->startNextRun(*machine, *next);
-        machine->attachHost(nullptr);
-        machine = std::move(next);
-    }
-    // The program has ended: finishing the files (a recording's last
-    // frames take a while to encode) is not a program that will not end.
-    cancelSignalGrace();
-    frontEnd->close(*machine);
-    machine->attachHost(nullptr);
-    // A trace, screenshot or recording that did not land must not look like success.
-    if (std::string traceError; !trace.finish(howTheRunEnded(result, *frontEnd), traceError)) {
-        std::fprintf(stderr, "crawlers: %s\n", traceError.c_str());
-        return EXIT_OUTPUT_FAILED;
-    }
-    if (frontEnd->outputFailed()) return EXIT_OUTPUT_FAILED;
-    if (frontEnd->displayLost()) return EXIT_NO_DISPLAY;
-    // Ended by a signal (or a terminal that went away): the status shells expect.
-    if (const int signal = terminationSignal(); signal != 0) return EXIT_SIGNAL_BASE + signal;
-    return result.exitCode;
+    const rt::RunResult result = runTheProgram(options, *frontEnd, makeMachine, machine, trace);
+    return finishRun(result, *frontEnd, *machine, trace);
 }
 
 }  // namespace host
