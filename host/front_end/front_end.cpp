@@ -181,6 +181,9 @@ void FrontEnd::pump(machine::Machine& machine) {
 }
 
 bool FrontEnd::waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) {
+    // What the program wrote before it waits (a prompt has no line end) is
+    // on the screen before the wait, and before anything said about it.
+    console_.flush();
     if (!onWait(machine, maxWaitNs)) return false;
     return onWaited(machine, takeSharedInput(machine));
 }

@@ -61,6 +61,7 @@ public:
     // machine's request to quit, the scripted keys due by now go down, then
     // onPump.
     void pump(machine::Machine& machine) final;
+    // The console's output flushed (the program waits: a prompt must show),
     // onWait, then the same as pump() but for onWaited in place of onPump.
     bool waitForInput(machine::Machine& machine, std::int64_t maxWaitNs) final;
     // Keys scripted for the frame go down, the outputs see the frame start,

@@ -56,6 +56,14 @@ done <<'CASES'
 1.5%|変数,式の型が一致しません(ERR=13)
 CASES
 
+# On a terminal the prompt is on the screen before the program waits: the
+# wait, finding no scripted key to come, says so after it.
+script -qc "$(printf '%q' "$bin") --display=headless -1" /dev/null </dev/null >"$dir/tty" 2>&1
+prompt=$(grep -bo "何かキーを押してください" "$dir/tty" | head -n 1 | cut -d: -f1)
+waited=$(grep -bo "no scripted key is left to come" "$dir/tty" | head -n 1 | cut -d: -f1)
+[ -n "$prompt" ] && [ -n "$waited" ] && [ "$prompt" -lt "$waited" ] ||
+  fail "on a terminal the prompt came after the wait: $(tr -d '\r' <"$dir/tty")"
+
 # A reader that goes away does not kill the program.
 run 728 | head -c 1 >/dev/null
 rc=${PIPESTATUS[0]}
