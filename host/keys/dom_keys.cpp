@@ -150,11 +150,6 @@ std::optional<char32_t> singleCharacter(std::string_view text) {
     return ch;
 }
 
-// Keys a held key's auto-repeat must not press again and again.
-bool isHeldKey(std::uint8_t code) {
-    return code == scan::STOP || code == scan::COPY || (code >= scan::SHIFT && code <= scan::CTRL);
-}
-
 }  // namespace
 
 std::vector<std::string_view> namedDomKeys() {

@@ -102,6 +102,10 @@ std::optional<std::uint8_t> scanForKeyName(std::string_view name) {
     return std::nullopt;
 }
 
+bool isHeldKey(std::uint8_t code) {
+    return code == scan::STOP || code == scan::COPY || (code >= scan::SHIFT && code <= scan::CTRL);
+}
+
 std::vector<std::string_view> keyNames() {
     std::vector<std::string_view> names;
     for (const auto& entry : KEY_NAMES) names.push_back(entry.first);

@@ -35,6 +35,10 @@ inline constexpr std::uint8_t GETA_MARK[2] = {0x81, 0xAC};
 // Names are upper case.
 std::optional<std::uint8_t> scanForKeyName(std::string_view name);
 
+// Keys whose auto-repeat must not press them again and again while held:
+// STOP, COPY and the shift keys.
+bool isHeldKey(std::uint8_t code);
+
 // Every key name scanForKeyName knows, in table order.
 std::vector<std::string_view> keyNames();
 

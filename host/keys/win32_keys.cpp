@@ -42,11 +42,6 @@ constexpr std::uint32_t F1 = 0x70, F10 = 0x79, F11 = 0x7A, F12 = 0x7B, LSHIFT = 
 constexpr std::uint32_t LCONTROL = 0xA2, RCONTROL = 0xA3, LMENU = 0xA4, RMENU = 0xA5, OEM_NEC_EQUAL = 0x92;
 }  // namespace vk
 
-// Keys a held key's auto-repeat must not press again and again.
-bool isHeldKey(std::uint8_t code) {
-    return code == scan::STOP || code == scan::COPY || (code >= scan::SHIFT && code <= scan::CTRL);
-}
-
 std::optional<std::uint8_t> namedKey(std::uint32_t key) {
     if (key >= vk::F1 && key <= vk::F10) return static_cast<std::uint8_t>(scan::F1 + (key - vk::F1));
     if (key >= vk::NUMPAD0 && key <= vk::NUMPAD0 + 9) {

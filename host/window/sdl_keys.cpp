@@ -37,11 +37,6 @@ namespace {
 
 namespace scan = machine::scan;
 
-// Keys a held key's auto-repeat must not press again and again.
-bool isHeldKey(std::uint8_t code) {
-    return code == scan::STOP || code == scan::COPY || (code >= scan::SHIFT && code <= scan::CTRL);
-}
-
 std::optional<std::uint8_t> namedKey(const SDL_Keysym& key) {
     switch (key.scancode) {
         case SDL_SCANCODE_PAUSE: return scan::STOP;  // Ctrl+Pause (Break) too
