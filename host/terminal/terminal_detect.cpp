@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "host/terminal/render/escapes.h"
+#include "host/terminal/terminal_session.h"
 
 namespace host {
 
@@ -156,20 +157,7 @@ TerminalGraphics chooseGraphics(TerminalGraphicsOption option, const TerminalEnv
 }
 
 TerminalAnswers queryTerminal(int fd, int timeoutMs, std::string_view query) {
-    std::size_t written = 0;
-    while (written < query.size()) {
-        const ssize_t n = ::write(fd, query.data() + written, query.size() - written);
-        if (n > 0) {
-            written += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, timeoutMs) <= 0) return {};
-        } else {
-            return {};
-        }
-    }
+    if (!writeFully(fd, query.data(), query.size(), timeoutMs)) return {};
     std::string got;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!answersComplete(got)) {
