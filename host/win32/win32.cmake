@@ -5,12 +5,20 @@
 set(windows_link_options -static -static-libgcc -static-libstdc++)
 
 crawlers_layer(crawlers_host_win32 host/win32)
-target_link_libraries(crawlers_host_win32 PUBLIC crawlers_host_headless PRIVATE gdi32 user32 shell32)
+target_link_libraries(crawlers_host_win32 PUBLIC crawlers_host_headless PRIVATE gdi32 user32 shell32 advapi32)
 
 add_executable(crawlers_windows windows_main.cpp)
 target_link_libraries(crawlers_windows PRIVATE crawlers_host_run crawlers_host_win32)
 target_link_options(crawlers_windows PRIVATE ${windows_link_options})
 set_target_properties(crawlers_windows PROPERTIES OUTPUT_NAME crawlers RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+
+# The screensaver: a program without a console, named as Windows looks
+# for screensavers.
+add_executable(crawlers_screensaver screensaver_main.cpp)
+target_link_libraries(crawlers_screensaver PRIVATE crawlers_host_run crawlers_host_win32)
+target_link_options(crawlers_screensaver PRIVATE ${windows_link_options} -mwindows)
+set_target_properties(crawlers_screensaver PROPERTIES OUTPUT_NAME crawlers SUFFIX .scr
+                      RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
 # The lower layers' tests, built by this compiler and library (GoogleTest
 # from its Debian sources, built here) and run under wine.
@@ -26,3 +34,8 @@ foreach(layer machine runtime app)
   target_link_options(crawlers_${layer}_tests PRIVATE ${windows_link_options})
   set_target_properties(crawlers_${layer}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
 endforeach()
+
+# A window for the screensaver's preview test to draw in.
+add_executable(crawlers_preview_host ${PROJECT_SOURCE_DIR}/tests/windows/preview_host.cpp)
+target_link_options(crawlers_preview_host PRIVATE ${windows_link_options} -municode)
+set_target_properties(crawlers_preview_host PROPERTIES OUTPUT_NAME preview_host RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)

@@ -72,11 +72,12 @@ struct WindowFrontEnd::Surface {
     PictureLayout layout;
     PictureScaler scaler;
     bool full = true;
+    bool owned = true;  // ours to destroy; not the preview's window
 
     ~Surface() {
         releaseDib();
         if (memory) DeleteDC(memory);
-        if (hwnd) DestroyWindow(hwnd);
+        if (hwnd && owned) DestroyWindow(hwnd);
     }
     void releaseDib() {
         if (dib) {
@@ -147,9 +148,12 @@ bool WindowFrontEnd::onOpen(machine::Machine& machine, std::string& error) {
             error = std::string("cannot draw in window ") + id + ": there is no such window";
             return false;
         }
-        RECT client{};
-        GetClientRect(parent, &client);
-        if (!openSurface(parent, 0, 0, client.right, client.bottom, WS_CHILD | WS_VISIBLE, 0, error)) return false;
+        // Drawn straight into it: a child window of ours would be another
+        // process's child, which wine does not show.
+        auto surface = std::make_unique<Surface>();
+        surface->hwnd = parent;
+        surface->owned = false;
+        surfaces_.push_back(std::move(surface));
     } else if (options().root) {
         // The screensaver proper: every monitor, above everything.
         std::vector<RECT> monitors;
@@ -207,7 +211,7 @@ void WindowFrontEnd::destroySurfaces() {
     if (options().root && !surfaces_.empty()) ShowCursor(TRUE);
     // Messages for a window going away must not reach a front end that is.
     for (auto& surface : surfaces_) {
-        if (surface->hwnd) SetWindowLongPtrW(surface->hwnd, GWLP_USERDATA, 0);
+        if (surface->hwnd && surface->owned) SetWindowLongPtrW(surface->hwnd, GWLP_USERDATA, 0);
     }
     surfaces_.clear();
 }
@@ -406,7 +410,9 @@ void WindowFrontEnd::present() {
     for (auto& surface : surfaces_) {
         const bool full = needsPresent_ || surface->full;
         paint(*surface, full, changed);
-        surface->full = false;
+        // The preview's window is the dialog's: whatever it paints over
+        // ours goes at the next present.
+        surface->full = !surface->owned;
     }
     needsPresent_ = false;
     lastPresentNs_ = monotonicNs();
