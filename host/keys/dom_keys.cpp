@@ -1,25 +1,9 @@
-// The web page's keys on the PC-9801 keyboard, as in the window:
-//
-//   DOM key (event.code)           PC-9801 key
-//   letters, digits, symbols       the key with that legend (the US layout's
-//                                  unshifted legend of the physical key),
-//                                  SHIFT as held
-//   Escape, Enter, NumpadEnter     ESC, RETURN
-//   Backspace, Tab, Space          BS, TAB, SPACE
-//   F1..F10                        f·1..f·10
-//   arrow keys                     cursor keys
-//   Insert, Delete                 INS, DEL
-//   Home, End                      HOME/CLR, HELP
-//   PageUp, PageDown               ROLL UP, ROLL DOWN
-//   Pause, F12                     STOP
-//   PrintScreen                    COPY
-//   Alt, Control, Shift, CapsLock  GRPH, CTRL, SHIFT, CAPS
-//   keypad digits and operators    the keypad keys
-//   Convert, NonConvert, KanaMode  XFER, NFER, KANA (Japanese keyboards)
-//   IntlYen                        ¥
-//   F11, Alt+Enter                 the web page's full screen (not passed on)
-//
-// Any other key types its character as the window types text: é, あ.
+// The web page's keys on the PC-9801 keyboard, as in the window, the ones
+// the documents list (host/keys/key_guide.cpp). Named keys go by
+// event.code; letters, digits and symbols by the US layout's unshifted
+// legend of the physical key (IntlYen is the ¥ key), SHIFT as held; any
+// other key types its character as the window types text: é, あ. F11 and
+// Alt+Enter are the web page's full screen, not passed on.
 #include "host/keys/dom_keys.h"
 
 #include <array>

@@ -1,26 +1,11 @@
-// The window's keys on the PC-9801 keyboard.
-//
-//   Host key                       PC-9801 key
-//   letters, digits, symbols       the key with that legend (the SDL key
-//                                  code's character), SHIFT as held
-//   Esc, Return, Enter             ESC, RETURN
-//   Backspace, Tab, Space          BS, TAB, SPACE
-//   F1..F10                        f·1..f·10
-//   cursor keys                    cursor keys
-//   Insert, Delete                 INS, DEL
-//   Home, End                      HOME/CLR, HELP
-//   Page Up, Page Down             ROLL UP, ROLL DOWN
-//   Pause/Break, F12               STOP
-//   Print Screen                   COPY
-//   Alt, Ctrl, Shift, Caps Lock    GRPH, CTRL, SHIFT, CAPS
-//   keypad digits and operators    the keypad keys
-//   Henkan, Muhenkan, Kana         XFER, NFER, KANA (Japanese keyboards)
-//   Alt+Enter, F11                 the window's full screen (not passed on)
-//   any other key that types text  its text (é, or what an input method
-//                                  commits), as keysForCharacter types it
-//
-// Symbols follow the key code, not the host layout's shifted legends: on a
-// US keyboard SHIFT+2 types the PC-9801's SHIFT+2, which is ".
+// The window's keys on the PC-9801 keyboard, the ones the documents list
+// (host/keys/key_guide.cpp, held against the page's map and so this one).
+// Named keys go by SDL key code, Pause and the Japanese keys by scan code
+// (Henkan, Muhenkan, Kana: INTERNATIONAL4, 5, 2). Letters, digits and
+// symbols go by the key code's character with SHIFT as held, so they follow
+// the key, not the host layout's shifted legends: on a US keyboard SHIFT+2
+// types the PC-9801's SHIFT+2, which is ". Any other key that types text
+// types it as keysForCharacter does.
 #include "host/window/sdl_keys.h"
 
 #include <cstddef>
