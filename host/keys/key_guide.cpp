@@ -21,7 +21,7 @@ constexpr KeyGuideRow GUIDE[] = {
     {"any other character (kana, kanji, an accented letter)",
      "typed as it is: its Shift-JIS code, handed over as an input method does (one byte for half-width kana, two "
      "for the rest); a character the PC-9801 lacks arrives as the geta mark (U+3013), so it is still a key"},
-    {"(none)", "Alt+Enter and F11 toggle full screen in the window and the page, and never reach the program"},
+    {"(none)", "Alt+Enter and F11 toggle full screen in the window and the web page, and never reach the program"},
 };
 
 }  // namespace

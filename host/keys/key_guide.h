@@ -1,8 +1,8 @@
 #pragma once
 // The keys as the user reads about them: one table that --help, the README
 // and the man page print (tools/make_docs.cpp). A test holds every row
-// against the page's key map, and the window's map is held against the
-// page's.
+// against the web page's key map, and the window's map is held against the
+// web page's.
 
 #include <span>
 #include <string_view>

@@ -1,7 +1,7 @@
-// The key table the documents print says what the page's key map does (and
-// so the window's, held against the page's in dom_keys_test): each row's
-// keys give the PC-9801 keys the row names, and every key the map knows by
-// name is in some row.
+// The key table the documents print says what the web page's key map does
+// (and so the window's, held against the web page's in dom_keys_test): each
+// row's keys give the PC-9801 keys the row names, and every key the map
+// knows by name is in some row.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -20,7 +20,7 @@ namespace scan = machine::scan;
 
 constexpr std::uint8_t NOT_PASSED_ON = 0xFF;
 
-// A key as the page's keydown names it, and what the program gets.
+// A key as the web page's keydown names it, and what the program gets.
 struct Key {
     std::string code;
     std::uint8_t scan;
