@@ -15,6 +15,7 @@
 
 #include "host/picture/picture.h"
 #include "host/picture/picture_scaler.h"
+#include "host/terminal/render/base64.h"
 #include "host/terminal/render/braille.h"
 #include "host/terminal/render/kitty_graphics.h"
 #include "host/terminal/render/sixel_graphics.h"

@@ -51,6 +51,4 @@ private:
     std::vector<std::uint8_t> packed_;
 };
 
-std::string base64Encode(std::span<const std::uint8_t> bytes);
-
 }  // namespace host
