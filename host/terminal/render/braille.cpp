@@ -52,15 +52,50 @@ struct ColourTally {
     }
 };
 
-}  // namespace
+using PixelSpan = std::pair<int, int>;
 
-bool TextOverlay::empty() const {
-    return std::none_of(cells.begin(), cells.end(), [](const OverlayCell& c) { return c.utf8[0] != 0 || c.covered; });
+// Whether any pixel of the block is lit; the lit ones go in the tally.
+bool anyLit(std::span<const std::uint32_t> argb, PixelSpan xs, PixelSpan ys, ColourTally& tally) {
+    bool lit = false;
+    for (int y = ys.first; y < ys.second; ++y) {
+        const std::uint32_t* line = argb.data() + static_cast<std::size_t>(y) * PICTURE_WIDTH;
+        for (int x = xs.first; x < xs.second; ++x) {
+            if ((line[x] & RGB_MASK) == 0) continue;
+            lit = true;
+            tally.add(line[x]);
+        }
+    }
+    return lit;
 }
+
+}  // namespace
 
 std::uint8_t brailleDotBit(int x, int y) {
     static constexpr std::uint8_t BITS[2][4] = {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}};
     return BITS[x & 1][y & 3];
+}
+
+bool BrailleEncoder::overlayCell(const TextOverlay& overlay, std::size_t at, int column, std::uint32_t textColour) {
+    Cell& cell = next_[at];
+    const OverlayCell& text = overlay.cells[at];
+    if (text.covered) {
+        // Blank unless a wide character on its left covers it.
+        if (column > 0 && next_[at - 1].width == 2) {
+            cell.width = 0;
+            cell.size = 0;
+        }
+        return true;
+    }
+    if (text.utf8[0] != 0 && !(text.utf8[0] == ' ' && text.utf8[1] == 0)) {
+        const std::size_t size = std::min<std::size_t>(std::strlen(text.utf8), sizeof cell.text);
+        std::memcpy(cell.text, text.utf8, size);
+        cell.size = static_cast<std::uint8_t>(size);
+        const bool wide = column + 1 < area_.columns && overlay.cells[at + 1].covered;
+        cell.width = wide ? 2 : 1;
+        cell.colour = textColour;
+        return true;
+    }
+    return text.utf8[0] == ' ';
 }
 
 void BrailleEncoder::computeCells(std::span<const std::uint32_t> argb, const TextOverlay& overlay) {
@@ -69,52 +104,23 @@ void BrailleEncoder::computeCells(std::span<const std::uint32_t> argb, const Tex
     const std::uint32_t textColour = terminalColour(overlay.colour, depth_);
     const int dotColumns = area.columns * 2;
     const int dotRows = area.rows * 4;
-    std::vector<std::pair<int, int>> xs(static_cast<std::size_t>(dotColumns));
+    std::vector<PixelSpan> xs(static_cast<std::size_t>(dotColumns));
     for (int i = 0; i < dotColumns; ++i) xs[static_cast<std::size_t>(i)] = span(i, dotColumns, PICTURE_WIDTH);
     for (int row = 0; row < area.rows; ++row) {
-        std::array<std::pair<int, int>, 4> ys;
+        std::array<PixelSpan, 4> ys;
         for (int dy = 0; dy < 4; ++dy) ys[dy] = span(row * 4 + dy, dotRows, PICTURE_HEIGHT);
         for (int column = 0; column < area.columns; ++column) {
             const std::size_t at = static_cast<std::size_t>(row) * area.columns + column;
             Cell& cell = next_[at];
             cell = Cell{};
-            if (withOverlay) {
-                const OverlayCell& text = overlay.cells[at];
-                if (text.covered) {
-                    // Blank unless a wide character on its left covers it.
-                    if (column > 0 && next_[at - 1].width == 2) {
-                        cell.width = 0;
-                        cell.size = 0;
-                    }
-                    continue;
-                }
-                if (text.utf8[0] != 0 && !(text.utf8[0] == ' ' && text.utf8[1] == 0)) {
-                    const std::size_t size = std::min<std::size_t>(std::strlen(text.utf8), sizeof cell.text);
-                    std::memcpy(cell.text, text.utf8, size);
-                    cell.size = static_cast<std::uint8_t>(size);
-                    const bool wide = column + 1 < area.columns && overlay.cells[at + 1].covered;
-                    cell.width = wide ? 2 : 1;
-                    cell.colour = textColour;
-                    continue;
-                }
-                if (text.utf8[0] == ' ') continue;
-            }
+            if (withOverlay && overlayCell(overlay, at, column, textColour)) continue;
             std::uint8_t bits = 0;
             ColourTally tally;
             for (int dx = 0; dx < 2; ++dx) {
-                const auto [x0, x1] = xs[static_cast<std::size_t>(column * 2 + dx)];
                 for (int dy = 0; dy < 4; ++dy) {
-                    bool lit = false;
-                    for (int y = ys[dy].first; y < ys[dy].second; ++y) {
-                        const std::uint32_t* line = argb.data() + static_cast<std::size_t>(y) * PICTURE_WIDTH;
-                        for (int x = x0; x < x1; ++x) {
-                            if ((line[x] & RGB_MASK) != 0) {
-                                lit = true;
-                                tally.add(line[x]);
-                            }
-                        }
+                    if (anyLit(argb, xs[static_cast<std::size_t>(column * 2 + dx)], ys[dy], tally)) {
+                        bits |= brailleDotBit(dx, dy);
                     }
-                    if (lit) bits |= brailleDotBit(dx, dy);
                 }
             }
             if (bits == 0) continue;
@@ -185,72 +191,86 @@ void BrailleEncoder::moveTo(std::string& out, int row, int column) {
     cursorColumn_ = column;
 }
 
-std::string BrailleEncoder::frame(std::span<const std::uint32_t> argb, const CellArea& area, ColourDepth depth,
-                                  const TextOverlay& overlay) {
-    std::string out;
+void BrailleEncoder::startArea(std::string& out, const CellArea& area, ColourDepth depth) {
     const std::size_t cells = static_cast<std::size_t>(std::max(area.columns, 0)) * std::max(area.rows, 0);
-    if (argb.size() < static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) return out;
-    const bool newArea = area.column != area_.column || area.row != area_.row || area.columns != area_.columns ||
-                         area.rows != area_.rows || depth != depth_;
-    if (!known_ || newArea) {
-        area_ = area;
-        depth_ = depth;
-        shown_.assign(cells, Cell{});
-        next_.assign(cells, Cell{});
-        changed_.assign(cells, 0);
-        cursorKnown_ = false;
-        colourKnown_ = false;
-        cursorShown_ = false;
-        out += depth == ColourDepth::TrueColour ? escape::BACKGROUND_BLACK_RGB : escape::BACKGROUND_BLACK;
-        known_ = true;
-    }
-    computeCells(argb, overlay);
+    area_ = area;
+    depth_ = depth;
+    shown_.assign(cells, Cell{});
+    next_.assign(cells, Cell{});
+    changed_.assign(cells, 0);
+    cursorKnown_ = false;
+    colourKnown_ = false;
+    cursorShown_ = false;
+    out += depth == ColourDepth::TrueColour ? escape::BACKGROUND_BLACK_RGB : escape::BACKGROUND_BLACK;
+    known_ = true;
+}
 
+bool BrailleEncoder::markChanged() {
+    const std::size_t cells = next_.size();
+    bool any = false;
     // A wide character and the cell it covers change together.
     for (std::size_t i = 0; i < cells; ++i) {
         changed_[i] = next_[i] != shown_[i];
-        if (changed_[i] && (next_[i].width == 0 || shown_[i].width == 0) && i % area.columns != 0) changed_[i - 1] = 1;
+        any = any || changed_[i];
+        if (changed_[i] && (next_[i].width == 0 || shown_[i].width == 0) && i % area_.columns != 0) changed_[i - 1] = 1;
     }
     for (std::size_t i = 0; i + 1 < cells; ++i) {
         if (changed_[i] && (next_[i].width == 2 || shown_[i].width == 2)) changed_[i + 1] = 1;
     }
+    return any;
+}
 
-    const std::size_t header = out.size();
-    out += escape::SYNC_BEGIN;
-    bool any = false;
-    for (int row = 0; row < area.rows; ++row) {
-        for (int column = 0; column < area.columns; ++column) {
-            const std::size_t i = static_cast<std::size_t>(row) * area.columns + column;
-            if (!changed_[i]) continue;
-            any = true;
-            if (next_[i].width == 0) continue;  // the wide character on its left draws it
-            moveTo(out, area.row + row, area.column + column);
+void BrailleEncoder::writeChangedCells(std::string& out) {
+    for (int row = 0; row < area_.rows; ++row) {
+        for (int column = 0; column < area_.columns; ++column) {
+            const std::size_t i = static_cast<std::size_t>(row) * area_.columns + column;
+            if (!changed_[i] || next_[i].width == 0) continue;  // the wide character on its left draws it
+            moveTo(out, area_.row + row, area_.column + column);
             writeCell(out, next_[i]);
         }
     }
-    shown_.swap(next_);
+}
 
-    // The text cursor is the terminal's own.
-    if (overlay.cursorShown) {
-        const int row = area.row + overlay.cursorRow, column = area.column + overlay.cursorColumn;
-        if (!(cursorKnown_ && row == cursorRow_ && column == cursorColumn_)) {
-            escape::appendCursorPosition(out, row, column);
-            cursorKnown_ = true;
-            cursorRow_ = row;
-            cursorColumn_ = column;
-            any = true;
-        }
-        if (!cursorShown_) {
-            out += escape::CURSOR_SHOW;
-            cursorShown_ = true;
-            any = true;
-        }
-    } else if (cursorShown_) {
+// The text cursor is the terminal's own.
+bool BrailleEncoder::placeTextCursor(std::string& out, const TextOverlay& overlay) {
+    if (!overlay.cursorShown) {
+        if (!cursorShown_) return false;
         out += escape::CURSOR_HIDE;
         cursorShown_ = false;
+        return true;
+    }
+    bool any = false;
+    const int row = area_.row + overlay.cursorRow, column = area_.column + overlay.cursorColumn;
+    if (!(cursorKnown_ && row == cursorRow_ && column == cursorColumn_)) {
+        escape::appendCursorPosition(out, row, column);
+        cursorKnown_ = true;
+        cursorRow_ = row;
+        cursorColumn_ = column;
         any = true;
     }
-    if (!any) {
+    if (!cursorShown_) {
+        out += escape::CURSOR_SHOW;
+        cursorShown_ = true;
+        any = true;
+    }
+    return any;
+}
+
+std::string BrailleEncoder::frame(std::span<const std::uint32_t> argb, const CellArea& area, ColourDepth depth,
+                                  const TextOverlay& overlay) {
+    std::string out;
+    if (argb.size() < static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT) return out;
+    const bool newArea = area.column != area_.column || area.row != area_.row || area.columns != area_.columns ||
+                         area.rows != area_.rows || depth != depth_;
+    if (!known_ || newArea) startArea(out, area, depth);
+    computeCells(argb, overlay);
+    const std::size_t header = out.size();
+    out += escape::SYNC_BEGIN;
+    const bool cellsChanged = markChanged();
+    writeChangedCells(out);
+    shown_.swap(next_);
+    const bool cursorChanged = placeTextCursor(out, overlay);
+    if (!cellsChanged && !cursorChanged) {
         out.resize(header);
         return out;
     }

@@ -13,33 +13,9 @@
 
 #include "host/terminal/render/terminal_colour.h"
 #include "host/terminal/render/terminal_layout.h"
+#include "host/terminal/render/text_overlay.h"
 
 namespace host {
-
-// Text shown in a cell of the picture area instead of its dots.
-struct OverlayCell {
-    char utf8[5] = {};     // empty: the dots show
-    bool covered = false;  // the right half of a wide character on the left
-};
-
-struct TextOverlay {
-    int columns = 0;
-    int rows = 0;
-    std::vector<OverlayCell> cells;  // columns * rows, row by row
-    std::uint32_t colour = 0xFFFFFFFFu;
-    // Where the text cursor is, when it is shown: a cell of the area.
-    bool cursorShown = false;
-    int cursorColumn = 0;
-    int cursorRow = 0;
-
-    void reset(int columnCount, int rowCount) {
-        columns = columnCount;
-        rows = rowCount;
-        cells.assign(static_cast<std::size_t>(columnCount) * rowCount, OverlayCell{});
-        cursorShown = false;
-    }
-    bool empty() const;
-};
 
 // Bits of the braille pattern for the dot at (x 0..1, y 0..3) of a cell.
 std::uint8_t brailleDotBit(int x, int y);
@@ -67,7 +43,16 @@ private:
     };
     static constexpr std::uint32_t NO_COLOUR = 0xFFFFFFFFu;
 
+    // A new area or depth: everything forgotten, the screen's background set.
+    void startArea(std::string& out, const CellArea& area, ColourDepth depth);
     void computeCells(std::span<const std::uint32_t> argb, const TextOverlay& overlay);
+    // The overlay's text for the cell at `at`, when it has any say there.
+    bool overlayCell(const TextOverlay& overlay, std::size_t at, int column, std::uint32_t textColour);
+    // The cells that differ from what is shown; false when none does.
+    bool markChanged();
+    void writeChangedCells(std::string& out);
+    // True when the terminal's cursor had to move, show or hide.
+    bool placeTextCursor(std::string& out, const TextOverlay& overlay);
     void moveTo(std::string& out, int row, int column);
     void writeCell(std::string& out, const Cell& cell);
     std::size_t colourLength(std::uint32_t colour) const;

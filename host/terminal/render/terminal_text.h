@@ -4,8 +4,8 @@
 // under it, so messages stay readable at any picture size.
 
 #include "host/io/encoding.h"
-#include "host/terminal/render/braille.h"
 #include "host/terminal/render/terminal_layout.h"
+#include "host/terminal/render/text_overlay.h"
 #include "machine/text_screen.h"
 
 namespace host {
