@@ -4,11 +4,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <iterator>
-#include <system_error>
 #include <utility>
 
+#include "host/io/output_file.h"
 #include "host/io/quoted.h"
 #include "host/record/frame_encoder.h"
 
@@ -318,17 +317,9 @@ std::vector<OptionInfo> optionTable() {
 namespace {
 
 // Two outputs renamed into one place would overwrite each other: the same
-// name, or one written another way ('.', '..', a linked folder). A link at
-// the target itself is replaced, not followed, so it is a name of its own.
-std::filesystem::path outputPlace(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    const fs::path absolute = fs::absolute(path, ignored).lexically_normal();
-    return fs::weakly_canonical(absolute.parent_path(), ignored) / absolute.filename();
-}
-
-bool sameFile(const std::string& a, const std::string& b) { return outputPlace(a) == outputPlace(b); }
-
+// name, or one written another way ('.', '..', a linked folder, whose '..'
+// is the folder the link leads to). A link at the target itself is
+// replaced, not followed, so it is a name of its own.
 std::string outputClash(const Options& o) {
     const std::pair<const char*, const std::string*> outputs[] = {
         {"--trace", &o.tracePath}, {"--screenshot", &o.screenshotPath}, {"--record", &o.recordPath}};
@@ -336,7 +327,7 @@ std::string outputClash(const Options& o) {
         for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
             const std::string& a = *outputs[i].second;
             const std::string& b = *outputs[j].second;
-            if (!a.empty() && !b.empty() && sameFile(a, b)) {
+            if (!a.empty() && !b.empty() && sameOutputPlace(a, b)) {
                 return std::string(outputs[i].first) + " and " + outputs[j].first + " name the same file " +
                        quoteForMessage(a);
             }

@@ -2,15 +2,19 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(_WIN32)
-#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
+
 #include <io.h>
 #include <windows.h>
 #endif
@@ -23,10 +27,16 @@ namespace {
 
 // The temporary files not yet renamed or removed, where a signal handler
 // can remove them without allocating: a few at a time (trace, screenshot,
-// recording).
+// recording). Each is known by its device and inode too, so that a name
+// another user put in its place is not removed.
 constexpr std::size_t PENDING_SLOTS = 8;
 constexpr std::size_t PENDING_PATH_BYTES = 4096;
-char pendingPaths[PENDING_SLOTS][PENDING_PATH_BYTES];
+struct Pending {
+    char path[PENDING_PATH_BYTES];
+    dev_t device;
+    ino_t inode;
+};
+Pending pending[PENDING_SLOTS];
 std::atomic<bool> pendingUsed[PENDING_SLOTS];
 
 #if defined(_WIN32)
@@ -64,7 +74,8 @@ int mkstemp(char* pattern) {
     static unsigned counter = GetCurrentProcessId() * 7919u;
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned n = counter++ ^ GetTickCount();
-        for (std::size_t i = length - 6; i < length; ++i, n /= 36) pattern[i] = "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
+        for (std::size_t i = length - 6; i < length; ++i, n /= 36)
+            pattern[i] = "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
         wchar_t wide[PENDING_PATH_BYTES];
         if (!widePath(pattern, wide)) {
             errno = EINVAL;
@@ -77,24 +88,30 @@ int mkstemp(char* pattern) {
 }
 
 int fsync(int fd) { return _commit(fd); }
+
+// No inode to know a file by: a name is taken as the file's.
+bool names(const char*, dev_t, ino_t) { return true; }
 #else
-bool isFolder(const std::string& path) {
-    struct stat target {};
-    return stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+bool names(const char* path, dev_t device, ino_t inode) {
+    struct stat now {};
+    return ::lstat(path, &now) == 0 && now.st_dev == device && now.st_ino == inode;
 }
 #endif
 
 void removePendingFiles() {
     for (std::size_t i = 0; i < PENDING_SLOTS; ++i) {
-        if (pendingUsed[i].exchange(false)) unlink(pendingPaths[i]);
+        if (!pendingUsed[i].exchange(false)) continue;
+        if (names(pending[i].path, pending[i].device, pending[i].inode)) unlink(pending[i].path);
     }
 }
 
-int notePending(const std::string& path) {
+int notePending(const std::string& path, dev_t device, ino_t inode) {
     if (path.size() >= PENDING_PATH_BYTES) return -1;
     for (std::size_t i = 0; i < PENDING_SLOTS; ++i) {
         if (pendingUsed[i].load()) continue;
-        std::memcpy(pendingPaths[i], path.c_str(), path.size() + 1);
+        std::memcpy(pending[i].path, path.c_str(), path.size() + 1);
+        pending[i].device = device;
+        pending[i].inode = inode;
         pendingUsed[i].store(true);
         addEmergencyStep(removePendingFiles);
         return static_cast<int>(i);
@@ -116,6 +133,35 @@ mode_t newFileMode() {
 }
 #endif
 
+struct SplitPath {
+    std::string folder;  // with its last '/', or empty for the current one
+    std::string name;
+};
+
+SplitPath splitPath(const std::string& path) {
+#if defined(_WIN32)
+    const std::size_t slash = path.find_last_of("/\\:");
+#else
+    const std::size_t slash = path.rfind('/');
+#endif
+    if (slash == std::string::npos) return {std::string(), path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+#if !defined(_WIN32)
+// /dev/stdout, /dev/fd/N, /proc/self/fd/N: a descriptor already open,
+// whatever it leads to, not a name in a folder that could be replaced.
+bool namesADescriptor(const std::string& path, const SplitPath& split) {
+    char text[64] = {};
+    const ssize_t length = ::readlink(path.c_str(), text, sizeof text - 1);
+    if (length > 0 && std::strncmp(text, "/proc/", 6) == 0) return true;
+    char* folder = ::realpath(split.folder.empty() ? "." : split.folder.c_str(), nullptr);
+    const bool inProc = folder != nullptr && std::strncmp(folder, "/proc/", 6) == 0;
+    std::free(folder);
+    return inProc;
+}
+#endif
+
 }  // namespace
 
 std::string OutputFile::failure(const char* what) const { return "cannot write " + path_ + ": " + what; }
@@ -124,23 +170,46 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     discard();
     path_ = path;
     writeErrno_ = 0;
-#if defined(_WIN32)
-    const std::size_t slash = path.find_last_of("/\\:");
-#else
-    const std::size_t slash = path.rfind('/');
-#endif
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty()) {
+    const SplitPath split = splitPath(path);
+    if (split.name.empty()) {
         error = failure("not a file name");
         return false;
     }
+#if defined(_WIN32)
     // Found now, not when the rename fails at the end of a long run.
     if (isFolder(path)) {
         error = failure(std::strerror(EISDIR));
         return false;
     }
-    std::string pattern = folder + "." + name + ".part-XXXXXX";
+#else
+    mode_t mode = newFileMode();
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0) {
+        // Found now, not when the rename fails at the end of a long run.
+        struct stat target {};
+        const bool resolves = ::stat(path.c_str(), &target) == 0;
+        if (resolves && S_ISDIR(target.st_mode)) {
+            error = failure(std::strerror(EISDIR));
+            return false;
+        }
+        if (resolves && (!S_ISREG(target.st_mode) || namesADescriptor(path, split))) {
+            return openInPlace(S_ISREG(target.st_mode), error);
+        }
+        if (S_ISREG(link.st_mode)) mode = link.st_mode & 0777;
+        // In a sticky folder only the file's owner, the folder's or root
+        // may replace it.
+        struct stat folder {};
+        const std::string folderPath = split.folder.empty() ? "." : split.folder;
+        if (::stat(folderPath.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && ::geteuid() != 0 &&
+            link.st_uid != ::geteuid() && folder.st_uid != ::geteuid()) {
+            error = failure(
+                "Operation not permitted (another user's file in a folder where only its owner may "
+                "replace it)");
+            return false;
+        }
+    }
+#endif
+    std::string pattern = split.folder + "." + split.name + ".part-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const int fd = mkstemp(buffer.data());
@@ -149,21 +218,45 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         return false;
     }
     temporaryPath_ = buffer.data();
-    pendingSlot_ = notePending(temporaryPath_);
+    struct stat made {};
+    ::fstat(fd, &made);
+    device_ = made.st_dev;
+    inode_ = made.st_ino;
+    pendingSlot_ = notePending(temporaryPath_, device_, inode_);
 #if !defined(_WIN32)
-    fchmod(fd, newFileMode());
+    fchmod(fd, mode);
 #endif
+    seekable_ = true;
     stream_ = fdopen(fd, "w+b");
     if (stream_ == nullptr) {
         error = failure(std::strerror(errno));
         ::close(fd);
-        unlink(temporaryPath_.c_str());
-        temporaryPath_.clear();
-        forgetPending(std::exchange(pendingSlot_, -1));
+        discard();
         return false;
     }
     return true;
 }
+
+#if !defined(_WIN32)
+bool OutputFile::openInPlace(bool regular, std::string& error) {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (regular ? O_TRUNC : 0));
+    if (fd < 0) {
+        error = failure(std::strerror(errno));
+        return false;
+    }
+    stream_ = fdopen(fd, "wb");
+    if (stream_ == nullptr) {
+        error = failure(std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    inPlace_ = true;
+    seekable_ = ::lseek(fd, 0, SEEK_CUR) >= 0;
+    return true;
+}
+#endif
+
+bool OutputFile::stillOurs() const { return names(temporaryPath_.c_str(), device_, inode_); }
 
 bool OutputFile::write(const void* bytes, std::size_t size) {
     if (stream_ == nullptr) return false;
@@ -190,18 +283,42 @@ std::int64_t OutputFile::tell() {
 #endif
 }
 
+std::int64_t OutputFile::readAt(std::int64_t offset, void* bytes, std::size_t size) {
+    // Through the stream, which goes back to where it writes.
+    const std::int64_t at = tell();
+    if (at < 0 || !seek(offset, SEEK_SET)) return -1;
+    const std::size_t n = std::fread(bytes, 1, size, stream_);
+    const bool failed = std::ferror(stream_) != 0;
+    if (!seek(at, SEEK_SET) || failed) return -1;
+    return static_cast<std::int64_t>(n);
+}
+
 bool OutputFile::commit(std::string& error) {
     if (stream_ == nullptr) {
         error = failure("the file was not open");
         return false;
     }
-    const bool written = std::ferror(stream_) == 0 && std::fflush(stream_) == 0 && fsync(fileno(stream_)) == 0;
+    // A FIFO or a device has nothing to sync (EINVAL).
+    const bool flushed = std::ferror(stream_) == 0 && std::fflush(stream_) == 0;
+    const bool synced = flushed && (fsync(fileno(stream_)) == 0 || (inPlace_ && errno == EINVAL));
     const int writeErrno = errno;
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
-    if (!written || !closed) {
-        error = failure(std::strerror(written ? errno : writeErrno));
+    if (!synced || !closed) {
+        error = failure(std::strerror(synced ? errno : writeErrno));
         discard();
+        return false;
+    }
+    if (inPlace_) {
+        inPlace_ = false;
+        return true;
+    }
+    // Another user who can write the folder may have put something else
+    // under the temporary name: that would land at the target instead.
+    if (!stillOurs()) {
+        error = failure(("its temporary file " + temporaryPath_ + " was replaced by another").c_str());
+        temporaryPath_.clear();
+        forgetPending(std::exchange(pendingSlot_, -1));
         return false;
     }
     if (rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
@@ -219,11 +336,40 @@ void OutputFile::discard() {
         std::fclose(stream_);
         stream_ = nullptr;
     }
+    inPlace_ = false;
+    // A name that is not ours any more is left to whoever made it.
     if (!temporaryPath_.empty()) {
-        unlink(temporaryPath_.c_str());
+        if (stillOurs()) unlink(temporaryPath_.c_str());
         temporaryPath_.clear();
     }
     forgetPending(std::exchange(pendingSlot_, -1));
+}
+
+bool sameOutputPlace(const std::string& a, const std::string& b) {
+#if defined(_WIN32)
+    // No inodes to compare: the names as written, '.' and '..' taken away.
+    std::error_code ignored;
+    return std::filesystem::absolute(a, ignored).lexically_normal() ==
+           std::filesystem::absolute(b, ignored).lexically_normal();
+#else
+    // One FIFO or device reached by two names.
+    struct stat fileA {
+    }, fileB{};
+    if (::stat(a.c_str(), &fileA) == 0 && ::stat(b.c_str(), &fileB) == 0 && !S_ISREG(fileA.st_mode) &&
+        fileA.st_dev == fileB.st_dev && fileA.st_ino == fileB.st_ino) {
+        return true;
+    }
+    const SplitPath splitA = splitPath(a);
+    const SplitPath splitB = splitPath(b);
+    if (splitA.name != splitB.name) return false;
+    struct stat folderA {
+    }, folderB{};
+    if (::stat(splitA.folder.empty() ? "." : splitA.folder.c_str(), &folderA) != 0 ||
+        ::stat(splitB.folder.empty() ? "." : splitB.folder.c_str(), &folderB) != 0) {
+        return splitA.folder == splitB.folder;  // neither can be written: said when opened
+    }
+    return folderA.st_dev == folderB.st_dev && folderA.st_ino == folderB.st_ino;
+#endif
 }
 
 }  // namespace host

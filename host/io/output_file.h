@@ -3,11 +3,17 @@
 // the target (".NAME.part-XXXXXX") that is renamed over the target only when
 // everything was written; anything else removes it, an end straight from a
 // signal handler included. A symbolic link at the target is replaced, not
-// followed.
+// followed; a regular file replaced gives its mode to the new one.
+//
+// A FIFO or a device at the target (or a link to one: /dev/null, a
+// terminal, /dev/stdout) is written in place, as a shell's redirection
+// would: there is no file to replace.
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include <sys/types.h>
 
 namespace host {
 
@@ -18,13 +24,18 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the temporary file, so that a target that cannot be written is
-    // known before anything is produced. False with a reason in `error`.
+    // Creates the temporary file (or opens the FIFO or device), so that a
+    // target that cannot be written is known before anything is produced.
+    // False with a reason in `error`.
     bool open(const std::string& path, std::string& error);
     bool isOpen() const { return stream_ != nullptr; }
     std::FILE* stream() { return stream_; }
     const std::string& path() const { return path_; }
+    // Empty when the target is written in place.
     const std::string& temporaryPath() const { return temporaryPath_; }
+    bool inPlace() const { return inPlace_; }
+    // A FIFO or a terminal cannot go back to patch what was written.
+    bool seekable() const { return seekable_; }
 
     // Writes, with the stream's error turned into false.
     bool write(const void* bytes, std::size_t size);
@@ -32,6 +43,9 @@ public:
     int writeErrno() const { return writeErrno_; }
     bool seek(std::int64_t offset, int whence);
     std::int64_t tell();
+    // Reads back what was written, without moving the write position;
+    // the bytes read, or -1.
+    std::int64_t readAt(std::int64_t offset, void* bytes, std::size_t size);
 
     // Flushes and renames over the target. On failure the temporary file is
     // removed and `error` says why.
@@ -41,12 +55,23 @@ public:
 
 private:
     std::string failure(const char* what) const;
+    bool openInPlace(bool regular, std::string& error);
+    // The temporary file's name still names the file written.
+    bool stillOurs() const;
 
     std::string path_;
     std::string temporaryPath_;
     std::FILE* stream_ = nullptr;
+    bool inPlace_ = false;
+    bool seekable_ = false;
+    dev_t device_ = 0;  // the temporary file's, to know it again
+    ino_t inode_ = 0;
     int writeErrno_ = 0;
     int pendingSlot_ = -1;  // where a signal handler finds the temporary file
 };
+
+// Two output paths that would land in one place: the same name in the
+// same folder, whatever links, '.' or '..' lead to the folder.
+bool sameOutputPlace(const std::string& a, const std::string& b);
 
 }  // namespace host

@@ -44,6 +44,101 @@ std::string averror(int code) {
     return text;
 }
 
+// libavformat writes through the descriptor OutputFile already holds and
+// never opens a file by its name: another user who can write the folder
+// could put a link under the temporary name between two opens.
+constexpr int AVIO_BUFFER_BYTES = 64 * 1024;
+
+int writeToFile(void* opaque, std::uint8_t* bytes, int size) {
+    auto* file = static_cast<OutputFile*>(opaque);
+    if (file->write(bytes, static_cast<std::size_t>(size))) return size;
+    return file->writeErrno() != 0 ? AVERROR(file->writeErrno()) : AVERROR(EIO);
+}
+
+std::int64_t seekInFile(OutputFile& file, std::int64_t offset, int whence, std::int64_t& position) {
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) {
+        const std::int64_t at = file.tell();
+        if (at < 0 || !file.seek(0, SEEK_END)) return -1;
+        const std::int64_t size = file.tell();
+        return file.seek(at, SEEK_SET) ? size : -1;
+    }
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return AVERROR(EINVAL);
+    if (whence == SEEK_CUR) offset += position;
+    if (whence == SEEK_END) {
+        const std::int64_t at = file.tell();
+        if (at < 0 || !file.seek(0, SEEK_END)) return -1;
+        offset += file.tell();
+        if (!file.seek(at, SEEK_SET)) return -1;
+    }
+    position = offset;
+    return offset;
+}
+
+std::int64_t seekWrittenFile(void* opaque, std::int64_t offset, int whence) {
+    auto* file = static_cast<OutputFile*>(opaque);
+    std::int64_t position = file->tell();
+    const std::int64_t to = seekInFile(*file, offset, whence, position);
+    if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE || to < 0) return to;
+    return file->seek(to, SEEK_SET) ? to : AVERROR(errno);
+}
+
+// MP4's index is moved to the front at the end, by reading the file back.
+struct ReadBack {
+    OutputFile* file;
+    std::int64_t position;
+};
+
+int readFromFile(void* opaque, std::uint8_t* bytes, int size) {
+    auto* from = static_cast<ReadBack*>(opaque);
+    const std::int64_t n = from->file->readAt(from->position, bytes, static_cast<std::size_t>(size));
+    if (n < 0) return AVERROR(errno);
+    if (n == 0) return AVERROR_EOF;
+    from->position += n;
+    return static_cast<int>(n);
+}
+
+std::int64_t seekReadBack(void* opaque, std::int64_t offset, int whence) {
+    auto* from = static_cast<ReadBack*>(opaque);
+    return seekInFile(*from->file, offset, whence, from->position);
+}
+
+AVIOContext* fileContext(OutputFile& file, bool forReading) {
+    auto* buffer = static_cast<unsigned char*>(av_malloc(AVIO_BUFFER_BYTES));
+    if (buffer == nullptr) return nullptr;
+    AVIOContext* context =
+        forReading ? avio_alloc_context(buffer, AVIO_BUFFER_BYTES, 0, new ReadBack{&file, 0}, readFromFile, nullptr,
+                                        seekReadBack)
+                   : avio_alloc_context(buffer, AVIO_BUFFER_BYTES, 1, &file, nullptr, writeToFile, seekWrittenFile);
+    if (context == nullptr) {
+        av_free(buffer);
+        return nullptr;
+    }
+    context->seekable = file.seekable() ? AVIO_SEEKABLE_NORMAL : 0;
+    return context;
+}
+
+void freeFileContext(AVIOContext*& context, bool forReading) {
+    if (context == nullptr) return;
+    if (forReading) delete static_cast<ReadBack*>(context->opaque);
+    av_freep(&context->buffer);
+    avio_context_free(&context);
+}
+
+// The muxer's own opens: only its file read back, by the descriptor.
+int openOwnFile(AVFormatContext* format, AVIOContext** context, const char* url, int flags, AVDictionary**) {
+    if ((flags & AVIO_FLAG_WRITE) != 0 || format->url == nullptr || std::strcmp(url, format->url) != 0) {
+        return AVERROR(EPERM);
+    }
+    *context = fileContext(*static_cast<OutputFile*>(format->opaque), true);
+    return *context != nullptr ? 0 : AVERROR(ENOMEM);
+}
+
+int closeOwnFile(AVFormatContext*, AVIOContext* context) {
+    freeFileContext(context, true);
+    return 0;
+}
+
 class VideoEncoder : public TimedEncoder {
 public:
     VideoEncoder(const RecordSettings& settings, OutputFile& file)
@@ -55,7 +150,7 @@ public:
         av_packet_free(&packet_);
         avcodec_free_context(&codec_);
         if (format_ != nullptr) {
-            avio_closep(&format_->pb);
+            freeFileContext(format_->pb, false);
             avformat_free_context(format_);
         }
     }
@@ -124,11 +219,17 @@ public:
             if (scaler_ == nullptr) return fail("no colour conversion", 0, error);
         }
 
-        // The file protocol writes into the temporary file already made.
-        const std::string url = "file:" + file_.temporaryPath();
-        format_->url = av_strdup(url.c_str());
-        status = avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE);
-        if (status < 0) return fail("", status, error);
+        // Into the file already open; the name is only what the muxer
+        // knows it by.
+        format_->url = av_strdup(file_.path().c_str());
+        format_->opaque = &file_;
+        format_->io_open = openOwnFile;
+        format_->io_close2 = closeOwnFile;
+        format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        format_->pb = fileContext(file_, false);
+        if (format_->pb == nullptr) return fail("out of memory", 0, error);
+        // MP4 goes back to write its index.
+        if (!webm && !file_.seekable()) return fail("MP4 cannot be written into a pipe or a terminal", 0, error);
         AVDictionary* muxOptions = nullptr;
         // MP4: the index first, so a player can start before the end is loaded.
         if (!webm) av_dict_set(&muxOptions, "movflags", "+faststart", 0);
@@ -184,8 +285,8 @@ protected:
         if (!drain(error)) return false;
         status = av_write_trailer(format_);
         if (status < 0) return fail("", status, error);
-        status = avio_closep(&format_->pb);
-        if (status < 0) return fail("", status, error);
+        avio_flush(format_->pb);
+        if (format_->pb->error < 0) return fail("", format_->pb->error, error);
         return true;
     }
 
