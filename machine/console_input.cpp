@@ -48,7 +48,7 @@ bool Machine::waitForKeyStep() {
     // the pace the front end keeps, so that scripted keys due later still
     // come and the pace is not thrown out of step by the wait.
     const std::int64_t before = host_->monotonicNs();
-    const bool more = host_->waitForInput(*this, KEY_WAIT_STEP_NS);
+    const bool more = host_->waitForInput(*this, WALL_KEY_WAIT_STEP_NS);
     const double waitedNs = static_cast<double>(host_->monotonicNs() - before);
     const double factor = clock.paceFactor() > 0.0 ? clock.paceFactor() : 1.0;
     clock.advance(static_cast<std::int64_t>(waitedNs * factor));

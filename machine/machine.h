@@ -68,9 +68,14 @@ struct MachineConfig {
 // (06h) routines installed, every other entry a bare return.
 InterruptVectors romInterruptVectors();
 
-// How long one step of waiting for a key lasts (emulated time runs on by
-// as much while the program waits).
-inline constexpr std::int64_t KEY_WAIT_STEP_NS = 10'000'000;
+// How long one step of waiting for a key lasts. On emulated time a key is
+// taken only where a step ends (the time runs on by a step each time), so
+// the step is as fine as a running program's host service, a millisecond.
+// On the wall clock the front end's wait wakes at once for a key, and the
+// longer step only keeps an idle program from waking more often than it
+// needs to.
+inline constexpr std::int64_t KEY_WAIT_STEP_NS = 1'000'000;
+inline constexpr std::int64_t WALL_KEY_WAIT_STEP_NS = 10'000'000;
 
 class Machine {
 public:

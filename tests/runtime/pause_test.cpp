@@ -11,6 +11,7 @@
 #include "runtime/key_poll.h"
 #include "runtime/keyboard.h"
 #include "runtime/scheduler/host_service.h"
+#include "runtime/scheduler/scheduler.h"
 #include "runtime/scheduler/statement_clock.h"
 #include "runtime/session.h"
 #include "runtime/statement_hook.h"
@@ -38,6 +39,7 @@ struct PauseRun {
     ProgramRun run;
     bool pausedAfterPress = false;  // the hook right after CTRL+S did not return at once
     std::int64_t pauseNs = 0;       // emulated time the hook after the press took
+    std::int64_t endedAtNs = 0;     // the emulated clock when it returned
     rt::Text pollAfter;
     bool finished = false;  // the statements after the pause ran
 };
@@ -61,7 +63,8 @@ PauseRun pauseWith(const std::string& script, bool armStop = false, bool grph = 
         EXPECT_FALSE(rt::session().keyboard.paused.load());  // not before the boundary
         const std::int64_t before = m.clock.emulatedNs();
         rt::statementHook();
-        result.pauseNs = m.clock.emulatedNs() - before;
+        result.endedAtNs = m.clock.emulatedNs();
+        result.pauseNs = result.endedAtNs - before;
         result.pausedAfterPress = result.pauseNs > rt::STATEMENT_COST_NS;
         EXPECT_FALSE(rt::session().keyboard.paused.load());
         result.pollAfter = rt::pollKey();
@@ -78,6 +81,21 @@ TEST(Pause, ALetterEndsItAndIsSwallowed) {
     EXPECT_LT(r.pauseNs, 2 * SECOND_NS + 2 * machine::KEY_WAIT_STEP_NS);
     EXPECT_EQ(r.pollAfter, "");
     EXPECT_TRUE(r.finished);
+}
+
+// The key that ends a pause is taken within a millisecond of its time, as
+// a running program takes keys at its next host service, wherever the key
+// falls between the pause's steps of waiting.
+TEST(Pause, AKeyEndsItWithinAMillisecondOfItsTime) {
+    constexpr std::int64_t MILLISECOND_NS = 1'000'000;
+    static_assert(rt::HOST_SERVICE_STATEMENTS * rt::STATEMENT_COST_NS <= MILLISECOND_NS);
+    for (const char* at : {"2.0003", "2.0047", "2.0091", "2.5"}) {
+        const PauseRun r = pauseWith(std::string("@") + at + ":a");
+        const auto keyNs = static_cast<std::int64_t>(std::stod(at) * 1e9 + 0.5);
+        EXPECT_GE(r.endedAtNs, keyNs) << at;
+        EXPECT_LE(r.endedAtNs, keyNs + MILLISECOND_NS) << at;
+        EXPECT_TRUE(r.finished) << at;
+    }
 }
 
 TEST(Pause, KeysThatDoNotEndIt) {
