@@ -17,3 +17,6 @@ wine_run() { /usr/lib/wine/wine64 "$@"; }
   [ -f "$WINEPREFIX/.made" ] || { wine_run wineboot -i >/dev/null 2>&1 && touch "$WINEPREFIX/.made"; }
 ) 9>"$windows/.wine-lock"
 [ -f "$WINEPREFIX/.made" ] || fail_now "wine could not make its prefix in $WINEPREFIX"
+# The tests take the prefix one at a time (ctest's lock "wine"): each
+# leaves no wine server behind, whose desktop would be on its display.
+e2e_at_exit /usr/lib/wine/wineserver -k
