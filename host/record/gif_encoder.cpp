@@ -5,6 +5,8 @@
 
 #include <gif_lib.h>
 
+#include "host/record/changed_rect.h"
+
 namespace host {
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/record/frame_encoder.h"
-#include "host/record/frame_timing.h"
+#include "host/record/timed_encoder.h"
 
 namespace host {
 

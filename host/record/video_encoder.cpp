@@ -14,7 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "host/record/frame_timing.h"
+#include "host/record/timed_encoder.h"
 
 namespace host {
 

@@ -8,7 +8,8 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#include "host/record/frame_timing.h"
+#include "host/record/changed_rect.h"
+#include "host/record/timed_encoder.h"
 
 namespace host {
 

@@ -1,0 +1,51 @@
+#pragma once
+// The shared part of every recording format's encoder: the frames on the
+// format's timeline, each held until the next says how long it lasts, and
+// scaled to the recording's size.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/record/frame_encoder.h"
+#include "host/record/frame_timing.h"
+
+namespace host {
+
+// A picture as an encoder is given it: scaled to the output size, held until
+// the next frame says how long it lasts.
+struct HeldPicture {
+    std::vector<std::uint8_t> pixels;  // width x height palette indexes
+    std::vector<std::uint32_t> palette;
+    std::int64_t startTicks = 0;
+};
+
+// A format writes one complete frame at a time.
+class TimedEncoder : public FrameEncoder {
+public:
+    TimedEncoder(const RecordSettings& settings, FrameTimeline timeline);
+    bool add(const RecordFrame& frame, std::string& error) final;
+    bool finish(std::int64_t endNs, std::string& error) final;
+    std::int64_t framesWritten() const final { return framesWritten_; }
+
+protected:
+    // `picture` is shown for `durationTicks` from picture.startTicks.
+    virtual bool encode(const HeldPicture& picture, std::int64_t durationTicks, std::string& error) = 0;
+    // After the last encode(): write what remains.
+    virtual bool close(std::int64_t endTicks, std::string& error) = 0;
+
+    const RecordSize size_;
+    const FrameTimeline timeline_;
+
+private:
+    void scaleInto(const RecordFrame& frame, HeldPicture& picture) const;
+
+    std::vector<int> sourceRows_;  // source row of each output row
+    std::vector<int> sourceColumns_;
+    HeldPicture held_;
+    bool holding_ = false;
+    std::int64_t lastTicks_ = 0;
+    std::int64_t framesWritten_ = 0;
+};
+
+}  // namespace host
