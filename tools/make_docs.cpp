@@ -353,7 +353,7 @@ int main(int argc, char** argv) {
         }
         if (made == text) continue;
         if (check) {
-            std::fprintf(stderr, "make_docs: %s is not what the option and key tables give, %s", document.path.c_str(),
+            std::fprintf(stderr, "make_docs: %s is not what the program's tables give, %s", document.path.c_str(),
                          firstDifference(made, text).c_str());
             status = 1;
             continue;
