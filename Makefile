@@ -36,10 +36,12 @@ run: build
 test: build $(if $(HAVE_EMSCRIPTEN),web-tests) $(if $(HAVE_MINGW),windows)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-web: deps
+# The native program draws the page's icons, as it draws the package's.
+web: deps $(BUILD)/CMakeCache.txt
 	@command -v emcmake >/dev/null 2>&1 || { echo "make web: emscripten not found (scripts/install-deps installs it)" >&2; exit 1; }
+	cmake --build $(BUILD) -j $(JOBS) --target crawlers
 	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCRAWLERS_BENCH=OFF \
-	  -DCRAWLERS_WEB_TESTS=ON -DCRAWLERS_WEB_DIR=$(CURDIR)/$(WEB)
+	  -DCRAWLERS_WEB_TESTS=ON -DCRAWLERS_WEB_DIR=$(CURDIR)/$(WEB) -DCRAWLERS_NATIVE_PROGRAM=$(CURDIR)/$(BUILD)/crawlers
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # The machine, runtime and app tests built for node, beside the web page.

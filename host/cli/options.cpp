@@ -384,6 +384,8 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
             value = arguments[++i];
         }
         if (const std::string accepted = entry->apply(o, value); !accepted.empty()) {
+            result.badOption = name;
+            result.accepted = accepted;
             return fail("invalid value " + quoteForMessage(value) + " for '--" + name + "' (" + accepted + ")");
         }
     }

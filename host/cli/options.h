@@ -51,6 +51,10 @@ struct Options {
 struct ParseResult {
     Options options;
     std::string error;  // empty when the command line is good
+    // For a value the option does not take: the option (without "--") and
+    // the values it takes, for a caller that names options its own way.
+    std::string badOption;
+    std::string accepted;
 };
 
 // One option as --help and the documents show it.

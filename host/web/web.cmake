@@ -1,5 +1,7 @@
-# The browser build (emscripten): the web page, and the same program for node.
-#   ${CRAWLERS_WEB_DIR}/index.html, web_page.js, crawlers.js, crawlers.wasm
+# The browser build (emscripten): the page, and the same program for node.
+#   ${CRAWLERS_WEB_DIR}/index.html, web_page.js, crawlers.js, crawlers.wasm, sw.js,
+#     manifest.json, favicon.png, icon-192.png, icon-512.png, og-image.png
+#   ${CRAWLERS_WEB_DIR}/crawlers.html: the whole page in one file
 #   ${CRAWLERS_WEB_DIR}/node/crawlers.js (+ .wasm): the native command line, headless
 set(CRAWLERS_WEB_DIR ${PROJECT_BINARY_DIR}/web_page CACHE PATH "Where the browser build puts the web page")
 
@@ -13,7 +15,7 @@ foreach(target crawlers_compat crawlers_machine crawlers_runtime crawlers_app cr
 endforeach()
 set(web_link_options -fexceptions -sALLOW_MEMORY_GROWTH=1 $<$<CONFIG:Release>:-O2 -flto>)
 
-# The web page: the program's loop blocks, so ASYNCIFY lets it hand control
+# The page: the program's loop blocks, so ASYNCIFY lets it hand control
 # back to the browser; each run is a fresh instance (createCrawlers()).
 # Only the program's own functions are instrumented: every call from main
 # down to a yield is one of them (the C++ library's are never on that path).
@@ -29,9 +31,48 @@ target_link_options(crawlers_web_page PRIVATE ${web_link_options} -sENVIRONMENT=
                     -sEXPORT_NAME=createCrawlers -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
                     "-sASYNCIFY_ONLY=[\"${asyncify_only}\"]")
 set_target_properties(crawlers_web_page PROPERTIES OUTPUT_NAME crawlers SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CRAWLERS_WEB_DIR})
-foreach(file index.html web_page.js)
+foreach(file index.html web_page.js sw.js manifest.json)
   configure_file(${PROJECT_SOURCE_DIR}/host/web/${file} ${CRAWLERS_WEB_DIR}/${file} COPYONLY)
 endforeach()
+
+# The icons and the picture for link previews are the native program's, as
+# the package's are (make web builds it first).
+set(CRAWLERS_NATIVE_PROGRAM "" CACHE FILEPATH "The native crawlers, which draws the page's icons")
+find_program(CRAWLERS_CONVERT NAMES magick convert)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+if(CRAWLERS_NATIVE_PROGRAM AND CRAWLERS_CONVERT)
+  include(${PROJECT_SOURCE_DIR}/packaging/icons.cmake)
+  set(screen ${PROJECT_BINARY_DIR}/icon-screen.png)
+  crawlers_icon_screen(${CRAWLERS_NATIVE_PROGRAM} ${screen})
+  set(page_images ${CRAWLERS_WEB_DIR}/og-image.png)
+  foreach(icon favicon:32 icon-192:192 icon-512:512)
+    string(REPLACE ":" ";" icon ${icon})
+    list(GET icon 0 name)
+    list(GET icon 1 size)
+    crawlers_icon(${CRAWLERS_CONVERT} ${screen} ${size} ${CRAWLERS_WEB_DIR}/${name}.png)
+    list(APPEND page_images ${CRAWLERS_WEB_DIR}/${name}.png)
+  endforeach()
+  # 1200 x 630 as link previews want it: the whole screen in the monitor's
+  # 4:3 shape, sharp, on black.
+  add_custom_command(
+    OUTPUT ${CRAWLERS_WEB_DIR}/og-image.png
+    COMMAND ${CRAWLERS_CONVERT} ${screen} -filter point -resize 840x630! -background black -gravity center
+            -extent 1200x630 -strip -define png:exclude-chunks=date,time ${CRAWLERS_WEB_DIR}/og-image.png
+    DEPENDS ${screen}
+    VERBATIM)
+  # The whole page in one file, for a disk or a mail: it opens from file://.
+  add_custom_command(
+    OUTPUT ${CRAWLERS_WEB_DIR}/crawlers.html
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/make_single_page.py ${CRAWLERS_WEB_DIR}
+            ${CRAWLERS_WEB_DIR}/crawlers.html
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_single_page.py ${CRAWLERS_WEB_DIR}/index.html
+            ${CRAWLERS_WEB_DIR}/web_page.js ${CRAWLERS_WEB_DIR}/favicon.png crawlers_web_page
+    VERBATIM)
+  add_custom_target(crawlers_web_page_files ALL DEPENDS ${page_images} ${CRAWLERS_WEB_DIR}/crawlers.html)
+else()
+  message(WARNING "No native program (CRAWLERS_NATIVE_PROGRAM) or no ImageMagick: the page gets no icons "
+                  "and no one-file crawlers.html")
+endif()
 
 # For node: files are the real ones (NODERAWFS), no waiting ever.
 add_executable(crawlers_node node_main.cpp)

@@ -56,6 +56,10 @@ EM_JS(void, crawlersToggleFullscreen, (), { Module.crawlersWebPage.toggleFullscr
 // the 4 ms a nested timeout is held to.
 EM_ASYNC_JS(void, crawlersYield, (), { await Module.crawlersWebPage.yieldToBrowser(); });
 
+// A wait of the program's own (the pace, a pause, the prompt), through the
+// page, which stops a run a new one replaced right there.
+EM_ASYNC_JS(void, crawlersSleep, (int ms), { await Module.crawlersWebPage.sleep(ms); });
+
 namespace host {
 
 namespace {
@@ -148,7 +152,7 @@ void WebFrontEnd::showAndYield(machine::Machine& machine, std::int64_t sleepNs) 
     if (pictureGeneration(machine) != shownGeneration_ || needsPresent_) present(machine);
     crawlersShowFrame(frame_);
     if (sleepNs >= 1'000'000) {
-        emscripten_sleep(static_cast<unsigned>(sleepNs / 1'000'000));
+        crawlersSleep(static_cast<int>(sleepNs / 1'000'000));
     } else {
         crawlersYield();
     }

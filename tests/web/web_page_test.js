@@ -1,11 +1,14 @@
 'use strict';
 // The web page in a real browser: Debian's chromium, headless, driven through
 // puppeteer-core. Serves the browser build from 127.0.0.1 and compares what
-// the canvas shows with the native program's screenshots and messages.
+// the canvas shows with the native program's screenshots and messages; the
+// page's controls, touch, keyboard focus, messages, installing, offline
+// use, the one-file page and the files' size.
 //
 // Usage: node web_page_test.js NATIVE_BINARY WEB_DIR
 
 const { execFileSync, spawnSync } = require('child_process');
+const zlib = require('zlib');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
@@ -31,7 +34,10 @@ function nativePicture(args) {
   return { width: png.width, height: png.height, data: png.data };
 }
 
-const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.json': 'application/manifest+json', '.png': 'image/png',
+};
 
 // The build's files and nothing else.
 function serve(root) {
@@ -52,12 +58,15 @@ function serve(root) {
 let browser;
 let base;
 
-async function openPage(query, viewport = { width: 800, height: 600 }) {
+// Room for the picture 1:1 beside the header and the controls.
+const DESKTOP = { width: 1000, height: 800 };
+
+async function openPage(query, viewport = DESKTOP, at = base + '/index.html') {
   const page = await browser.newPage();
   await page.setViewport(viewport);
   page.errors = [];
   page.on('pageerror', (error) => page.errors.push(error.message));
-  await page.goto(base + '/index.html' + query);
+  await page.goto(at + query);
   return page;
 }
 
@@ -66,8 +75,12 @@ const state = (page) => page.evaluate(() => ({
   frame: Number(document.body.dataset.frame),
   exitCode: document.body.dataset.exitCode,
   message: document.getElementById('message').textContent,
-  restartShown: !document.getElementById('restart').hidden,
+  query: location.search,
+  focused: document.activeElement.id,
+  endEnabled: !document.getElementById('end').disabled,
 }));
+
+const settingsOf = (query) => Object.fromEntries(new URLSearchParams(query.replace(/\+/g, '%2B')));
 
 const waitFor = (page, test, timeout = 10000, ...args) => page.waitForFunction(test, { timeout, polling: 20 }, ...args);
 const waitForFrame = (page, frame) => waitFor(page, (f) => Number(document.body.dataset.frame) >= f, 15000, frame)
@@ -162,7 +175,7 @@ const tests = {
     await waitFor(page, () => document.body.dataset.state === 'ended');
     const ended = await state(page);
     check(ended.exitCode === '0', 'exit status ' + ended.exitCode);
-    check(ended.restartShown, 'no new-run button');
+    check(ended.focused === 'restart' && !ended.endEnabled, 'after the run: focus on ' + ended.focused);
     // Black but for the text cursor the machine shows again.
     const after = await canvasColours(page);
     check(after.litShare < 0.005 && after.colours.size <= 1, 'the canvas is not black: ' + after.colours.size + ' colours');
@@ -176,7 +189,7 @@ const tests = {
     // A new run, ended by STOP (Pause).
     await page.click('#restart');
     await waitFor(page, () => document.body.dataset.state === 'running' && Number(document.body.dataset.frame) >= 5);
-    check(!(await state(page)).restartShown, 'the button stays during the run');
+    check((await state(page)).endEnabled, 'no End run during the run');
     await page.keyboard.press('Pause');
     await waitFor(page, () => document.body.dataset.state === 'ended');
     check(page.errors.length === 0, 'page errors: ' + page.errors.join('; '));
@@ -196,31 +209,275 @@ const tests = {
     await page.close();
   },
 
-  async 'a bad query value shows the command line\'s message and runs nothing'() {
+  async 'a bad query value is named as the address has it, with the values it takes, and nothing runs'() {
+    // The values are the command line's own; the native messages stay as they are.
     const cases = [
       ['speed=fast', ['--speed=fast']],
       ['clock=25:00', ['--clock=25:00']],
       ['colours=4', ['--colours=4']],
       ['aspect=wide', ['--aspect=wide']],
-      ['keys=10:NOSUCHKEY', ['--keys=10:NOSUCHKEY']],
-      ['wobble=1', ['--wobble=1']],
     ];
     for (const [query, args] of cases) {
       const expected = runNative(args);
-      check(expected.status === 2, 'the native program took ' + args);
+      check(expected.status === 2 && expected.stderr.includes("'--" + query.split('=')[0] + "'"), 'native: ' + expected.stderr);
+      const values = /\((.*)\)\n/.exec(expected.stderr)[1];
       const page = await openPage('?' + query);
       await waitFor(page, () => document.body.dataset.state === 'refused');
       const shown = await state(page);
-      check(shown.message === expected.stderr, query + ': shows ' + JSON.stringify(shown.message) + ', not ' + JSON.stringify(expected.stderr));
-      check(shown.exitCode === '2' && shown.frame === 0 && !shown.restartShown, query + ': something ran');
+      const name = query.split('=')[0];
+      check(shown.message === 'crawlers: ' + query + ': ' + name + ' takes ' + values + '\n', query + ': ' + JSON.stringify(shown.message));
+      check(shown.exitCode === '2' && shown.frame === 0, query + ': something ran');
       await page.close();
     }
-    // What only a file system or a terminal can do.
-    const page = await openPage('?trace=out.csv');
-    await waitFor(page, () => document.body.dataset.state === 'refused');
+    const others = [
+      ['keys=10:NOSUCHKEY', /^crawlers: keys=10:NOSUCHKEY: 'NOSUCHKEY' is not a key \(/],
+      ['wobble=1', /^crawlers: the page has no setting 'wobble'; its settings are count, speed, colours, aspect, clock and keys/],
+      ['trace=out.csv', /^crawlers: the page has no setting 'trace'/],
+      ['help=1', /^crawlers: help=1: help takes no value \(\?help\)\n$/],
+    ];
+    for (const [query, expected] of others) {
+      const page = await openPage('?' + query);
+      await waitFor(page, () => document.body.dataset.state === 'refused');
+      const shown = await state(page);
+      check(expected.test(shown.message) && !shown.message.includes('--'), query + ': ' + JSON.stringify(shown.message));
+      await page.close();
+    }
+    // A count out of range is the program's: its report on the screen, then the page's word.
+    const page = await openPage('?count=728');
+    await waitFor(page, () => document.body.dataset.state === 'running');
+    await page.keyboard.press('Space');
+    await waitFor(page, () => document.body.dataset.state === 'ended');
     const shown = await state(page);
-    check(shown.message.startsWith("crawlers: option '--trace' is not available on the page\n"), shown.message);
+    check(shown.message === 'crawlers: count=728: count is the number of crawlers, 1 to 727 (default 8)\n', JSON.stringify(shown.message));
     await page.close();
+  },
+
+  async '?help and the help panel show the page\'s own settings; the page says what it is'() {
+    const page = await openPage('?help');
+    await waitFor(page, () => document.body.dataset.state === 'done');
+    const help = (await state(page)).message;
+    for (const line of ['count=N\n', 'speed=normal|max|FACTOR\n', 'colours=16|8\n', 'aspect=4:3|square\n', 'clock=HH:MM:SS.CC\n', 'keys=SPEC\n']) {
+      check(help.includes(line), '?help lacks ' + line);
+    }
+    check(!help.includes('--') && !help.includes('trace=') && !help.includes('display='), '?help: ' + help);
+    // The same text in the panel, beside what the page is and how to use it.
+    await page.click('#help-open');
+    await waitFor(page, () => document.getElementById('help-settings').textContent.includes('count=N'));
+    const panel = await page.evaluate(() => ({
+      open: document.getElementById('help').open,
+      text: document.getElementById('help').textContent,
+      settings: document.getElementById('help-settings').textContent,
+    }));
+    check(panel.open && panel.settings === help.trimEnd(), 'the panel\'s settings differ from ?help');
+    for (const words of ['PC-9801', '640 × 400', '16 colours', 'CTRL', 'F12', 'Tab', 'Esc', 'offline']) {
+      check(panel.text.includes(words), 'the panel does not say ' + words);
+    }
+    await page.keyboard.press('Escape');
+    await waitFor(page, () => !document.getElementById('help').open);
+    // Title, description, link preview and icons.
+    const head = await page.evaluate(() => {
+      const content = (selector) => (document.querySelector(selector) || {}).content;
+      return {
+        title: document.title,
+        description: content('meta[name=description]'),
+        ogTitle: content('meta[property="og:title"]'),
+        ogImage: content('meta[property="og:image"]'),
+        twitterCard: content('meta[name="twitter:card"]'),
+        twitterImage: content('meta[name="twitter:image"]'),
+        icon: document.querySelector('link[rel=icon]').href,
+        header: document.querySelector('header').textContent,
+      };
+    });
+    check(head.title !== 'crawlers' && head.title.includes('PC-9801'), 'title ' + head.title);
+    check(head.description.includes('PC-9801') && head.ogTitle && head.twitterCard === 'summary_large_image', 'meta tags');
+    check(head.header.includes('PC-9801') && head.header.includes('640 × 400'), 'header: ' + head.header);
+    const sizes = { [head.ogImage]: [1200, 630], [head.twitterImage]: [1200, 630], [head.icon]: [32, 32] };
+    for (const [image, [width, height]] of Object.entries(sizes)) {
+      const png = PNG.sync.read(fs.readFileSync(path.join(webDir, path.basename(new URL(image, base).pathname))));
+      check(png.width === width && png.height === height, image + ' is ' + png.width + ' x ' + png.height);
+    }
+    await page.close();
+  },
+
+  async 'the controls: pause, end, settings and run again, each written into the address'() {
+    const page = await openPage('?count=12');
+    await waitForFrame(page, 20);
+    const first = await state(page);
+    check(settingsOf(first.query).count === '12' && /^\d\d:\d\d:\d\d\.\d\d$/.test(settingsOf(first.query).clock),
+      'the address lacks the count or the clock: ' + first.query);
+    // Pause holds the run (CTRL+S); End run is a key, which first ends the pause, then the run.
+    await page.click('#pause');
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const held = (await state(page)).frame;
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    check((await state(page)).frame === held, 'Pause did not hold the run');
+    await page.click('#end');
+    await waitFor(page, (f) => Number(document.body.dataset.frame) > f, 5000, held);
+    await page.click('#end');
+    await waitFor(page, () => document.body.dataset.state === 'ended');
+    // Each setting starts a new run of it, the seed kept, and is in the address.
+    const changes = [
+      ['#colours', '8', { colours: '8' }],
+      ['#aspect', 'square', { aspect: 'square' }],
+      ['#speed', 'max', { speed: 'max' }],
+    ];
+    for (const [field, value, expected] of changes) {
+      await page.select(field, value);
+      await waitFor(page, () => document.body.dataset.state === 'running');
+      const now = settingsOf((await state(page)).query);
+      for (const [name, v] of Object.entries(expected)) check(now[name] === v, field + ': the address has ' + now[name]);
+      check(now.clock === settingsOf(first.query).clock && now.count === '12', field + ': ' + JSON.stringify(now));
+    }
+    await page.click('#count', { clickCount: 3 });
+    await page.keyboard.type('30');
+    await page.keyboard.press('Enter');
+    await waitFor(page, () => new URLSearchParams(location.search).get('count') === '30');
+    check((await state(page)).focused === 'count', 'a setting took the focus away');
+    // Run again: a new seed.
+    await page.click('#restart');
+    await waitFor(page, (clock) => new URLSearchParams(location.search).get('clock') !== clock, 5000, settingsOf(first.query).clock);
+    await waitForFrame(page, 5);
+    const again = await state(page);
+    check(again.state === 'running' && again.focused === 'screen', 'Run again: ' + JSON.stringify(again));
+    check(settingsOf(again.query).count === '30' && settingsOf(again.query).speed === 'max', again.query);
+    check(page.errors.length === 0, 'page errors: ' + page.errors.join('; '));
+    await page.close();
+  },
+
+  async 'the copied link gives the same run: the same picture at the same frame'() {
+    const context = browser.defaultBrowserContext();
+    await context.overridePermissions(base, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    const page = await openPage('?count=25&keys=90:CTRL%2BS');
+    await waitForFrame(page, 90);
+    await page.click('#copy');
+    await waitFor(page, () => document.getElementById('copy').textContent === 'Link copied');
+    const link = await page.evaluate(() => navigator.clipboard.readText());
+    check(link === (await page.evaluate(() => location.href)) && settingsOf(new URL(link).search).clock, 'copied ' + link);
+    const copy = await openPage('', DESKTOP, link);
+    await waitForFrame(copy, 90);
+    let differing = -1;
+    for (let tries = 0; differing !== 0 && tries < 50; tries++) {
+      if (tries) await new Promise((resolve) => setTimeout(resolve, 20));
+      const [a, b] = [await canvasPixels(page, 0, 0, 800, 500), await canvasPixels(copy, 0, 0, 800, 500)];
+      differing = 0;
+      for (let i = 0; i < a.length; i += 4) if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) differing++;
+    }
+    check(differing === 0, differing + ' pixels differ between the run and its link');
+    await copy.close();
+    await page.close();
+  },
+
+  async 'a phone: the picture fits upright and on its side, a tap ends the run, a tap on Run again starts one'() {
+    for (const viewport of [{ width: 390, height: 844 }, { width: 844, height: 390 }]) {
+      const page = await browser.newPage();
+      page.errors = [];
+      page.on('pageerror', (error) => page.errors.push(error.message));
+      await page.setViewport({ ...viewport, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+      await page.goto(base + '/index.html?count=20');
+      await waitForFrame(page, 10);
+      const layout = await page.evaluate(() => {
+        const box = (element) => element.getBoundingClientRect();
+        const canvas = box(document.getElementById('screen'));
+        const small = [...document.querySelectorAll('#controls button, #controls select, #controls input')]
+          .filter((element) => box(element).height < 44 || box(element).width < 44).map((element) => element.id);
+        const outside = [...document.querySelectorAll('#controls button')]
+          .filter((element) => box(element).right > innerWidth || box(element).bottom > innerHeight).map((element) => element.id);
+        return { canvas: [canvas.left, canvas.top, canvas.right, canvas.bottom], small, outside, scroll: document.documentElement.scrollWidth };
+      });
+      // Inside the screen, and the 4:3 picture in it as large as the screen's short side allows.
+      const [left, top, right, bottom] = layout.canvas;
+      const side = Math.min(viewport.width, viewport.height * 4 / 3);
+      const picture = Math.min(right - left, (bottom - top) * 4 / 3);
+      check(left >= 0 && top >= 0 && right <= viewport.width && bottom <= viewport.height && picture >= side * 0.95 &&
+        layout.scroll <= viewport.width, viewport.width + ' x ' + viewport.height + ': canvas at ' + layout.canvas);
+      check(layout.small.length === 0, 'too small for a finger: ' + layout.small);
+      check(layout.outside.length === 0, 'buttons off the screen: ' + layout.outside);
+      await page.tap('#screen');
+      await waitFor(page, () => document.body.dataset.state === 'ended');
+      await page.tap('#restart');
+      await waitFor(page, () => document.body.dataset.state === 'running' && Number(document.body.dataset.frame) >= 5);
+      check(page.errors.length === 0, 'page errors: ' + page.errors.join('; '));
+      await page.close();
+    }
+  },
+
+  async 'the keyboard: during a run Tab is the PC-98 key; a control keeps its keys and Escape goes back'() {
+    const page = await openPage('?count=10');
+    await waitForFrame(page, 10);
+    check((await state(page)).focused === 'screen', 'the picture has not the focus');
+    // A control reached with the mouse keeps its keys: Tab moves on, the run goes on.
+    await page.click('#count');
+    await page.keyboard.press('Tab');
+    let now = await state(page);
+    check(now.state === 'running' && now.focused === 'colours', 'Tab on a control: ' + JSON.stringify(now));
+    const ringed = await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
+    check(ringed !== 'none', 'the focus is not shown');
+    await page.keyboard.press('Escape');
+    now = await state(page);
+    check(now.state === 'running' && now.focused === 'screen', 'Escape: ' + JSON.stringify(now));
+    // On the picture Tab is a key like any: it ends the run, the focus stays on the page's side.
+    await page.keyboard.press('Tab');
+    await waitFor(page, () => document.body.dataset.state === 'ended');
+    now = await state(page);
+    check(now.exitCode === '0' && now.focused === 'restart', 'Tab on the picture: ' + JSON.stringify(now));
+    // After the run Tab moves through the controls.
+    await page.keyboard.press('Tab');
+    check((await state(page)).focused === 'fullscreen', 'Tab after the run reaches ' + (await state(page)).focused);
+    await page.close();
+  },
+
+  async 'installs (no installability errors), and offline answers any query from its cache'() {
+    // A server of its own, to stop.
+    const server = await serve(path.resolve(webDir));
+    const origin = 'http://127.0.0.1:' + server.address().port;
+    const page = await openPage('?count=3', DESKTOP, origin + '/index.html');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await waitForFrame(page, 5);
+    const cdp = await page.createCDPSession();
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    check(installabilityErrors.length === 0, 'installability: ' + JSON.stringify(installabilityErrors));
+    const manifest = JSON.parse(fs.readFileSync(path.join(webDir, 'manifest.json'), 'utf8'));
+    for (const { src, sizes } of manifest.icons) {
+      const png = PNG.sync.read(fs.readFileSync(path.join(webDir, src)));
+      check(png.width + 'x' + png.height === sizes, src + ' is not ' + sizes);
+    }
+    await new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    });
+    await page.goto(origin + '/index.html?count=40&clock=03:04:05.06&colours=8');
+    await waitForFrame(page, 20);
+    const offline = await state(page);
+    check(offline.state === 'running' && settingsOf(offline.query).count === '40', 'offline: ' + JSON.stringify(offline));
+    await page.goto(origin + '/?speed=max');
+    await waitForFrame(page, 200);
+    await page.close();
+  },
+
+  async 'crawlers.html, the whole page in one file, runs from file:// and ends on a key'() {
+    const file = path.join(webDir, 'crawlers.html');
+    const page = await openPage('?count=15&clock=12:34:56.50', DESKTOP, 'file://' + file);
+    await waitForFrame(page, 30);
+    const { colours } = await canvasColours(page);
+    check(colours.size >= 4, 'only ' + colours.size + ' colours on the canvas');
+    await page.keyboard.press('KeyA');
+    await waitFor(page, () => document.body.dataset.state === 'ended');
+    check(page.errors.length === 0, 'page errors: ' + page.errors.join('; '));
+    await page.close();
+  },
+
+  async 'the page\'s own files are at most 300 KB gzipped together'() {
+    // The files the service worker keeps are the page.
+    const files = JSON.parse(/const FILES = (\[[^\]]*\])/.exec(fs.readFileSync(path.join(webDir, 'sw.js'), 'utf8'))[1].replace(/'/g, '"'));
+    let total = 0;
+    const sizes = [];
+    for (const name of files.filter((f) => f !== './').concat(['sw.js'])) {
+      const gzipped = zlib.gzipSync(fs.readFileSync(path.join(webDir, name)), { level: 9 }).length;
+      total += gzipped;
+      sizes.push(name + ' ' + gzipped);
+    }
+    console.log('# page files gzipped: ' + total + ' bytes (' + sizes.join(', ') + ')');
+    check(total <= 300 * 1000, 'the page is ' + total + ' bytes gzipped, above 300 KB');
   },
 
   async 'the error report and its prompt are on the canvas as the native program draws them'() {
@@ -275,7 +532,9 @@ async function main() {
   browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args });
   let passed = 0;
   let failed = 0;
-  for (const [name, test] of Object.entries(tests)) {
+  // CRAWLERS_PAGE_TESTS=WORDS runs only the tests whose names hold WORDS.
+  const only = process.env.CRAWLERS_PAGE_TESTS;
+  for (const [name, test] of Object.entries(tests).filter(([n]) => !only || n.includes(only))) {
     try {
       await test();
       passed++;
