@@ -9,7 +9,7 @@
 #include "host/picture/picture.h"
 #include "machine/machine.h"
 #include "runtime/messages.h"
-#include "runtime/startup.h"
+#include "runtime/error_report.h"
 #include "support/sjis.h"
 
 namespace {
