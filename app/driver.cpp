@@ -40,8 +40,6 @@ void frameStarting(std::uint32_t frame) {
 
 }  // namespace
 
-const DriverState& driverState() { return *currentDriver; }
-
 StopCause lastStopCause() { return stopCause; }
 
 void stopHandler() {

@@ -34,7 +34,4 @@ void stopHandler();
 // The frame loop, for the run in progress.
 void runFrames();
 
-// The driver state of the run in progress (valid while crawlersMain runs).
-const DriverState& driverState();
-
 }  // namespace app

@@ -172,14 +172,6 @@ std::string Converter::convert(const std::string& input, const std::string& repl
 }
 #endif
 
-std::string shiftJisToLocale(const std::string& sjis) {
-    const std::string target = hostCodeset();
-    if (localeIsShiftJis(target)) return sjis;
-    Converter converter(target.c_str(), shiftJisCodesetName());
-    std::string out = converter.convert(sjis, "?");
-    return out + converter.pending;
-}
-
 std::vector<std::uint8_t> commandTailFromArguments(const std::vector<std::string>& arguments) {
     std::string joined;
     for (std::size_t i = 0; i < arguments.size(); ++i) {

@@ -56,9 +56,6 @@ private:
     std::string from_;
 };
 
-// Shift-JIS bytes to the locale's text (UTF-8 when the locale is plain ASCII).
-std::string shiftJisToLocale(const std::string& sjis);
-
 // The arguments, joined with single spaces, converted from the locale's
 // encoding to Shift-JIS and cut to the 127 bytes a command tail holds. A
 // character with no Shift-JIS form becomes "?".

@@ -133,9 +133,6 @@ int openOutputs(const Options& options, TraceWriter& trace, Recorder& recorder) 
         if (!probe.open(options.screenshotPath, error)) return outputFailure(error);
     }
     if (options.recordPath.empty()) return 0;
-    if (options.recordPath == options.screenshotPath || options.recordPath == options.tracePath) {
-        return usageError("'" + options.recordPath + "' is given for two outputs");
-    }
     RecordSettings settings;
     settings.format = *recordFormatForPath(options.recordPath);
     settings.scale = options.recordScale > 0 ? options.recordScale : defaultRecordScale(settings.format);

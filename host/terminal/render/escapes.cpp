@@ -28,8 +28,6 @@ void appendCursorPosition(std::string& out, int row, int column) {
     out += 'H';
 }
 
-std::size_t cursorPositionLength(int row, int column) { return 4 + digitCount(row + 1) + digitCount(column + 1); }
-
 void appendCursorForward(std::string& out, int columns) {
     out += "\x1b[";
     if (columns != 1) appendNumber(out, columns);

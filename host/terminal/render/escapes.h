@@ -46,10 +46,8 @@ inline constexpr std::string_view WINDOW_PIXELS_QUERY = "\x1b[14t";
 inline constexpr std::string_view KITTY_SUPPORT_QUERY = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 inline constexpr int KITTY_QUERY_ID = 31;
 
-// CUP to the cell (row, column), both 0-based. Its length is
-// cursorPositionLength(row, column).
+// CUP to the cell (row, column), both 0-based.
 void appendCursorPosition(std::string& out, int row, int column);
-std::size_t cursorPositionLength(int row, int column);
 // CUF: `columns` (at least 1) to the right on the same row.
 void appendCursorForward(std::string& out, int columns);
 std::size_t cursorForwardLength(int columns);

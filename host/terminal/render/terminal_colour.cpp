@@ -80,8 +80,4 @@ void appendTerminalForeground(std::string& out, std::uint32_t colour, ColourDept
     }
 }
 
-void appendForeground(std::string& out, std::uint32_t argb, ColourDepth depth) {
-    appendTerminalForeground(out, terminalColour(argb, depth), depth);
-}
-
 }  // namespace host

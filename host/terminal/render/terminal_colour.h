@@ -8,10 +8,6 @@ namespace host {
 
 enum class ColourDepth { TrueColour, Colours256, Colours16 };
 
-// The SGR sequence that sets the foreground to `argb` (0xAARRGGBB), or the
-// nearest colour the depth has.
-void appendForeground(std::string& out, std::uint32_t argb, ColourDepth depth);
-
 // The colour as the depth shows it (0xRRGGBB, or the index of the nearest
 // entry): two pixels of the same terminal colour look the same.
 std::uint32_t terminalColour(std::uint32_t argb, ColourDepth depth);
