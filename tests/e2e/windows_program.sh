@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # crawlers.exe under wine gives the native program's runs byte for byte:
-# the same cases the node build is held to.
+# the same cases the node build is held to, and the same screenshot, GIF
+# and WebP.
 set -u
 # shellcheck source=lib.bash
 . "$(dirname "$0")/lib.bash"
@@ -13,6 +14,19 @@ other_build() { wine_run "$windows/crawlers.exe" "$@"; }
 dir=$same_runs_dir
 
 same_runs_all
+# The screenshot and the recordings its libraries make, byte for byte the
+# native program's (the same giflib, libpng, libwebp and zlib); WebM and
+# MP4 are not there, and say so.
+for output in --screenshot=shot.png --record=rec.gif --record=rec.webp; do
+  file=${output#*=}
+  "$bin" --display=headless --clock=12:00 --keys=150:A --record-scale=2 "${output%%=*}=$dir/native-$file" 20 </dev/null
+  other_build --display=headless --clock=12:00 --keys=150:A --record-scale=2 "${output%%=*}=$dir/other-$file" 20 </dev/null
+  [ -s "$dir/native-$file" ] || fail "$output: the native program wrote nothing"
+  cmp -s "$dir/native-$file" "$dir/other-$file" || fail "$output: crawlers.exe's file differs"
+done
+other_build --display=headless --record="$dir/rec.webm" 8 </dev/null >/dev/null 2>"$dir/err"; rc=$?
+[ "$rc" -eq 1 ] && grep -q 'no FFmpeg' "$dir/err" && [ ! -e "$dir/rec.webm" ] ||
+  fail "--record=rec.webm: exit $rc, $(cat "$dir/err")"
 # What Windows has no display for, said as a command-line error.
 other_build --display=terminal 8 </dev/null >/dev/null 2>"$dir/err"; rc=$?
 [ "$rc" -eq 2 ] && grep -q 'no terminal display' "$dir/err" || fail "--display=terminal: exit $rc, $(cat "$dir/err")"
