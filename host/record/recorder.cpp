@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/picture/palette_index.h"
 #include "host/picture/picture.h"
 #include "host/record/video_encoder.h"
 
@@ -35,17 +36,8 @@ void Recorder::submit(const machine::Machine& m, std::int64_t ptsNs) {
     for (int y = 0; y < PICTURE_HEIGHT; ++y) {
         if (!allRows && composed[static_cast<std::size_t>(y)] == 0) continue;
         const std::size_t begin = static_cast<std::size_t>(y) * PICTURE_WIDTH;
-        std::uint32_t lastColour = palette_[0];
-        std::uint8_t lastIndex = 0;
-        for (std::size_t i = begin; i < begin + PICTURE_WIDTH; ++i) {
-            if (argb[i] != lastColour) {
-                lastColour = argb[i];
-                const auto found = std::find(palette_.begin(), palette_.end(), lastColour);
-                lastIndex =
-                    static_cast<std::uint8_t>(found == palette_.end() ? palette_.size() - 1 : found - palette_.begin());
-            }
-            indexes_[i] = lastIndex;
-        }
+        indexColours(argb.subspan(begin, PICTURE_WIDTH), palette_, NewColour::LastIndex,
+                     std::span(indexes_).subspan(begin, PICTURE_WIDTH));
     }
     submittedGeneration_ = generation;
     submittedAny_ = true;

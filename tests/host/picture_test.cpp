@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "host/picture/font.h"
+#include "host/picture/palette_index.h"
 #include "host/picture/picture.h"
 #include "machine/machine.h"
-#include "runtime/messages.h"
 #include "runtime/error_report.h"
+#include "runtime/messages.h"
 #include "support/sjis.h"
 
 namespace {
@@ -114,6 +115,37 @@ TEST(Picture, ShowsTheCursorOnlyWhenVisible) {
 
 // The run time writes its message table's texts, the module name and hex
 // digits: every character of them has a glyph, whatever key the table grows.
+// Each pixel its colour's index, whatever the alpha; a colour the palette
+// lacks takes the last index, or a new entry until there are 256.
+TEST(PaletteIndex, GivesEachPixelItsColoursIndex) {
+    constexpr std::uint32_t BLACK = 0xFF000000u, RED = 0xFFFF0000u, BLUE = 0xFF0000FFu;
+    const std::vector<std::uint32_t> argb = {RED, RED & 0xFFFFFF, BLUE, BLACK, BLUE};
+    struct Case {
+        const char* name;
+        std::size_t paletteSize;
+        host::NewColour newColour;
+        std::vector<std::uint8_t> indexes;
+        std::size_t paletteAfter;
+    };
+    const Case cases[] = {
+        {"last index", 2, host::NewColour::LastIndex, {1, 1, 1, 0, 1}, 2},
+        {"added", 2, host::NewColour::Added, {1, 1, 2, 0, 2}, 3},
+        {"added to a full palette", 256, host::NewColour::Added, {1, 1, 0, 0, 0}, 256},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> palette(c.paletteSize, 0xFF123456u);
+        palette[0] = BLACK;
+        palette[1] = RED;
+        std::vector<std::uint8_t> out(argb.size(), 99);
+        host::indexColours(argb, palette, c.newColour, out);
+        EXPECT_EQ(out, c.indexes) << c.name;
+        EXPECT_EQ(palette.size(), c.paletteAfter) << c.name;
+        if (c.paletteAfter == 3) {
+            EXPECT_EQ(palette[2], BLUE);
+        }
+    }
+}
+
 TEST(Font, HasEveryCharacterTheRunTimeCanWrite) {
     int messages = 0;
     for (int key = 0; key <= 0xFFFF; ++key) {

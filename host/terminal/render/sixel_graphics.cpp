@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "host/picture/palette_index.h"
 #include "host/picture/picture.h"
 #include "host/terminal/render/escapes.h"
 
@@ -17,27 +18,7 @@ IndexedPicture indexPicture(std::span<const std::uint32_t> argb, std::span<const
     if (out.palette.size() > 256) out.palette.resize(256);
     for (auto& c : out.palette) c |= 0xFF000000u;
     out.pixels.resize(argb.size());
-    std::uint32_t lastColour = 0;
-    std::uint8_t lastIndex = 0;
-    bool haveLast = false;
-    for (std::size_t i = 0; i < argb.size(); ++i) {
-        const std::uint32_t c = argb[i] | 0xFF000000u;
-        if (!haveLast || c != lastColour) {
-            std::size_t k = 0;
-            while (k < out.palette.size() && out.palette[k] != c) ++k;
-            if (k == out.palette.size()) {
-                if (k < 256) {
-                    out.palette.push_back(c);
-                } else {
-                    k = 0;  // a 257th colour cannot be shown; never happens with this machine
-                }
-            }
-            lastColour = c;
-            lastIndex = static_cast<std::uint8_t>(k);
-            haveLast = true;
-        }
-        out.pixels[i] = lastIndex;
-    }
+    indexColours(argb, out.palette, NewColour::Added, out.pixels);
     if (out.palette.empty()) out.palette.push_back(0xFF000000u);
     return out;
 }
