@@ -6,7 +6,6 @@
 #include <iterator>
 
 #include <webp/encode.h>
-#include <webp/mux.h>
 
 #include "host/record/changed_rect.h"
 #include "host/record/timed_encoder.h"
@@ -21,9 +20,28 @@ constexpr std::int64_t WEBP_MIN_DURATION_MS = 11;
 // A frame's duration is a 24-bit field.
 constexpr std::int64_t WEBP_MAX_DURATION_MS = 0xFFFFFF;
 
-struct MuxDeleter {
-    void operator()(WebPMux* mux) const { WebPMuxDelete(mux); }
-};
+// The container, written as the frames come: RIFF, VP8X, ANIM, then one
+// ANMF chunk a frame, as libwebpmux lays them out. What is known only at
+// the end (the file's size, whether a frame has alpha) is patched in place.
+constexpr std::int64_t RIFF_SIZE_AT = 4;
+constexpr std::int64_t VP8X_FLAGS_AT = 20;
+constexpr std::uint8_t ANIMATION_FLAG = 0x02;
+constexpr std::uint8_t ALPHA_FLAG = 0x10;
+constexpr std::size_t ANMF_HEADER_BYTES = 16;
+// RIFF's size is 32 bits, counted from after itself.
+constexpr std::int64_t WEBP_MAX_FILE_BYTES = 0xFFFFFFFFLL + 8 - 1;
+
+void putLe(std::uint8_t* at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// A lossless bitstream says in its header whether its alpha is used.
+bool losslessHasAlpha(const std::uint8_t* chunks, std::size_t size) {
+    constexpr std::size_t SIGNATURE_AT = 8;  // after the chunk's tag and size
+    if (size < SIGNATURE_AT + 5 || std::memcmp(chunks, "VP8L", 4) != 0) return std::memcmp(chunks, "ALPH", 4) == 0;
+    const std::uint8_t* bits = chunks + SIGNATURE_AT + 1;
+    return (bits[3] >> 4 & 1) != 0;
+}
 
 // Each frame is the rectangle that changed, encoded on its own and blended
 // over the one before: unchanged pixels inside it are transparent. Encoding
@@ -41,8 +59,8 @@ public:
         // fastest of those that find the palette.
         config_.method = 1;
         config_.quality = 0;
-        mux_.reset(WebPMuxNew());
-        if (!mux_) return fail("out of memory", error);
+        // The sizes are patched at the end.
+        if (!file_.seekable()) return fail("WebP cannot be written into a pipe or a terminal", error);
         const auto pixels = static_cast<std::size_t>(size_.width) * static_cast<std::size_t>(size_.height);
         shown_.assign(pixels, 0);
         now_.assign(pixels, 0);
@@ -84,17 +102,26 @@ protected:
     }
 
     bool close(std::int64_t, std::string& error) override {
-        WebPMuxAnimParams params{0xFF000000u, 0};  // black, loop for ever
-        if (WebPMuxSetCanvasSize(mux_.get(), size_.width, size_.height) != WEBP_MUX_OK ||
-            WebPMuxSetAnimationParams(mux_.get(), &params) != WEBP_MUX_OK) {
-            return fail("cannot assemble the animation", error);
+        // One frame is a still picture, as libwebpmux makes it: the
+        // encoder's own file.
+        if (frames_ == 1) {
+            std::uint8_t riff[12] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'};
+            const std::size_t chunkBytes = firstFrame_.size() - 8 - ANMF_HEADER_BYTES;
+            putLe(riff + 4, static_cast<std::uint32_t>(4 + chunkBytes), 4);
+            if (!file_.write(riff, sizeof riff) ||
+                !file_.write(firstFrame_.data() + 8 + ANMF_HEADER_BYTES, chunkBytes)) {
+                return fail(std::strerror(file_.writeErrno()), error);
+            }
+            return true;
         }
-        WebPData data;
-        WebPDataInit(&data);
-        if (WebPMuxAssemble(mux_.get(), &data) != WEBP_MUX_OK) return fail("cannot assemble the animation", error);
-        const bool written = file_.write(data.bytes, data.size);
-        WebPDataClear(&data);
-        if (!written) return fail(std::strerror(errno), error);
+        if (frames_ == 0 && !writeStart(error)) return false;
+        std::uint8_t size[4];
+        putLe(size, static_cast<std::uint32_t>(written_ - 8), 4);
+        const std::uint8_t flags = ANIMATION_FLAG | (alpha_ ? ALPHA_FLAG : 0);
+        if (!file_.seek(RIFF_SIZE_AT, SEEK_SET) || !file_.write(size, sizeof size) ||
+            !file_.seek(VP8X_FLAGS_AT, SEEK_SET) || !file_.write(&flags, 1) || !file_.seek(0, SEEK_END)) {
+            return fail(std::strerror(file_.writeErrno() != 0 ? file_.writeErrno() : errno), error);
+        }
         return true;
     }
 
@@ -140,23 +167,64 @@ private:
             WebPMemoryWriterClear(&writer);
             return fail(code == VP8_ENC_ERROR_OUT_OF_MEMORY ? "out of memory" : "WebP encoding failed", error);
         }
-        WebPMuxFrameInfo frame{};
-        frame.bitstream.bytes = writer.mem;
-        frame.bitstream.size = writer.size;
-        frame.x_offset = rect.x;
-        frame.y_offset = rect.y;
-        frame.duration = static_cast<int>(durationMs);
-        frame.id = WEBP_CHUNK_ANMF;
-        frame.dispose_method = WEBP_MUX_DISPOSE_NONE;
-        frame.blend_method = started_ ? WEBP_MUX_BLEND : WEBP_MUX_NO_BLEND;
-        const WebPMuxError pushed = WebPMuxPushFrame(mux_.get(), &frame, 1);
+        // The encoder's chunks after its RIFF header go into the frame's.
+        constexpr std::size_t RIFF_HEADER_BYTES = 12;
+        const std::uint8_t* chunks = writer.mem + RIFF_HEADER_BYTES;
+        const std::size_t chunkBytes = writer.size - RIFF_HEADER_BYTES;
+        std::uint8_t header[8 + ANMF_HEADER_BYTES] = {'A', 'N', 'M', 'F'};
+        putLe(header + 4, static_cast<std::uint32_t>(ANMF_HEADER_BYTES + chunkBytes), 4);
+        putLe(header + 8, static_cast<std::uint32_t>(rect.x / 2), 3);
+        putLe(header + 11, static_cast<std::uint32_t>(rect.y / 2), 3);
+        putLe(header + 14, static_cast<std::uint32_t>(rect.width - 1), 3);
+        putLe(header + 17, static_cast<std::uint32_t>(rect.height - 1), 3);
+        putLe(header + 20, static_cast<std::uint32_t>(durationMs), 3);
+        header[23] = started_ ? 0 : 0x02;  // blend over the frame before, or not; no disposal
+        alpha_ = alpha_ || losslessHasAlpha(chunks, chunkBytes);
+        ++frames_;
+        if (frames_ == 1) {
+            // Held until a second frame says the file is an animation.
+            firstFrame_.assign(header, header + sizeof header);
+            firstFrame_.insert(firstFrame_.end(), chunks, chunks + chunkBytes);
+            WebPMemoryWriterClear(&writer);
+            return true;
+        }
+        if (frames_ == 2 && !writeStart(error)) {
+            WebPMemoryWriterClear(&writer);
+            return false;
+        }
+        const bool wrote = writeChunk(header, sizeof header, error) && writeChunk(chunks, chunkBytes, error);
         WebPMemoryWriterClear(&writer);
-        if (pushed != WEBP_MUX_OK) return fail(pushed == WEBP_MUX_MEMORY_ERROR ? "out of memory" : "bad frame", error);
+        return wrote;
+    }
+
+    // The file's header and the first frame.
+    bool writeStart(std::string& error) {
+        std::uint8_t header[12 + 18 + 14] = {'R', 'I', 'F', 'F', 0,   0,  0, 0, 'W', 'E',           'B',
+                                             'P', 'V', 'P', '8', 'X', 10, 0, 0, 0,   ANIMATION_FLAG};
+        putLe(header + 24, static_cast<std::uint32_t>(size_.width - 1), 3);
+        putLe(header + 27, static_cast<std::uint32_t>(size_.height - 1), 3);
+        std::memcpy(header + 30, "ANIM", 4);
+        putLe(header + 34, 6, 4);
+        putLe(header + 38, 0xFF000000u, 4);  // black
+        putLe(header + 42, 0, 2);            // loop for ever
+        const bool wrote =
+            writeChunk(header, sizeof header, error) && writeChunk(firstFrame_.data(), firstFrame_.size(), error);
+        firstFrame_ = {};
+        return wrote;
+    }
+
+    bool writeChunk(const std::uint8_t* bytes, std::size_t size, std::string& error) {
+        written_ += static_cast<std::int64_t>(size);
+        if (written_ > WEBP_MAX_FILE_BYTES) return fail("a WebP file cannot hold more than 4 GB", error);
+        if (!file_.write(bytes, size)) return fail(std::strerror(file_.writeErrno()), error);
         return true;
     }
 
     OutputFile& file_;
-    std::unique_ptr<WebPMux, MuxDeleter> mux_;
+    std::int64_t written_ = 0;  // the file's size so far
+    bool alpha_ = false;        // a frame uses its alpha
+    std::int64_t frames_ = 0;
+    std::vector<std::uint8_t> firstFrame_;  // its ANMF chunk, until a second comes
     WebPConfig config_{};
     std::vector<std::uint32_t> shown_;  // the picture as a viewer shows it now
     std::vector<std::uint32_t> now_;

@@ -21,6 +21,7 @@ extern "C" {
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <webp/demux.h>
+#include <webp/mux.h>
 
 #include "app/driver.h"
 #include "host/io/output_file.h"
@@ -459,6 +460,23 @@ DecodedWebp decodeWebp(const std::string& path) {
     return out;
 }
 
+// The file as libwebpmux lays out the same frames: what the recorder
+// wrote as the frames came must be byte for byte what the muxer would
+// assemble from them at the end.
+void expectAsTheMuxerAssemblesIt(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+    WebPMux* mux = WebPMuxCreate(&data, 0);
+    ASSERT_NE(mux, nullptr) << path;
+    WebPData assembled;
+    WebPDataInit(&assembled);
+    ASSERT_EQ(WebPMuxAssemble(mux, &assembled), WEBP_MUX_OK);
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(assembled.bytes), assembled.size) == bytes) << path;
+    WebPDataClear(&assembled);
+    WebPMuxDelete(mux);
+}
+
 TEST(RecordGif, APaletteChangeIsShownAndTheFramesAfterItStillCompose) {
     TempFolder folder;
     const std::string path = folder.file("palette.gif");
@@ -553,6 +571,7 @@ TEST(RecordWebp, ChangedRectanglesComposeIntoEachPictureAndLongHoldsKeepTheirTim
     std::vector<std::uint32_t> expected(FRAME_PIXELS, swapped[1]);
     expected[odd] = swapped[2];
     EXPECT_TRUE(webp.last == expected);
+    expectAsTheMuxerAssemblesIt(path);
 }
 
 TEST(RecordRun, GifOf200FramesLastsTheirTimeAndEndsOnTheScreenshot) {
@@ -581,6 +600,12 @@ TEST(RecordRun, WebpOf200FramesLastsTheirTimeAndEndsOnTheScreenshot) {
     EXPECT_EQ(webp.frames, 200);
     EXPECT_NEAR(webp.endMs * 1e6, static_cast<double>(run.framesNs), 0.5e6);
     EXPECT_TRUE(webp.last == run.lastPicture);
+    expectAsTheMuxerAssemblesIt(path);
+    // One frame is a still picture.
+    const std::string still = folder.file("still.webp");
+    recordRun(still, {host::RecordFormat::Webp, 2, true}, "1:STOP");
+    EXPECT_EQ(decodeWebp(still).frames, 1);
+    expectAsTheMuxerAssemblesIt(still);
 }
 
 // A video read back with libavformat and libavcodec: frames, the time from
