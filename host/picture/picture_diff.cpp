@@ -31,7 +31,11 @@ const std::vector<PixelRect>& PictureDiff::update(std::span<const std::uint32_t>
     }
     if (rowsThatMayDiffer.size() < static_cast<std::size_t>(PICTURE_HEIGHT)) rowsThatMayDiffer = {};
     collectTiles(picture, rowsThatMayDiffer);
-    mergeTiles();
+    flagsToRects(dirty_, TILE_COLUMNS, changed_);
+    for (PixelRect& tiles : changed_) {
+        tiles = PixelRect{tiles.x * TILE_WIDTH, tiles.y * TILE_HEIGHT, tiles.width * TILE_WIDTH,
+                          tiles.height * TILE_HEIGHT};
+    }
     return changed_;
 }
 
@@ -64,35 +68,33 @@ void PictureDiff::collectTiles(std::span<const std::uint32_t> picture,
     }
 }
 
-// Runs of changed tiles in a tile row become one rectangle; a run exactly
-// below one that ended on the row above extends it.
-void PictureDiff::mergeTiles() {
-    open_.clear();
-    for (int tileRow = 0; tileRow < TILE_ROWS; ++tileRow) {
-        const std::uint8_t* flags = dirty_.data() + static_cast<std::ptrdiff_t>(tileRow) * TILE_COLUMNS;
-        const int top = tileRow * TILE_HEIGHT;
-        nextOpen_.clear();
-        for (int column = 0; column < TILE_COLUMNS;) {
-            if (!flags[column]) {
-                ++column;
+void flagsToRects(std::span<std::uint8_t> flags, int columns, std::vector<PixelRect>& rects) {
+    rects.clear();
+    if (columns <= 0) return;
+    const int rows = static_cast<int>(flags.size() / static_cast<std::size_t>(columns));
+    auto row = [&](int r) { return flags.data() + static_cast<std::ptrdiff_t>(r) * columns; };
+    for (int r = 0; r < rows; ++r) {
+        std::uint8_t* here = row(r);
+        for (int c = 0; c < columns;) {
+            if (!here[c]) {
+                ++c;
                 continue;
             }
-            const int first = column;
-            while (column < TILE_COLUMNS && flags[column]) ++column;
-            const int x = first * TILE_WIDTH;
-            const int width = (column - first) * TILE_WIDTH;
-            const auto above = std::find_if(open_.begin(), open_.end(), [&](std::size_t i) {
-                return changed_[i].x == x && changed_[i].width == width;
-            });
-            if (above != open_.end()) {
-                changed_[*above].height += TILE_HEIGHT;
-                nextOpen_.push_back(*above);
-            } else {
-                nextOpen_.push_back(changed_.size());
-                changed_.push_back(PixelRect{x, top, width, TILE_HEIGHT});
+            const int first = c;
+            while (c < columns && here[c]) ++c;
+            // The row below holds the same run: all of it set, nothing on
+            // either side.
+            auto sameRun = [&](const std::uint8_t* below) {
+                return std::all_of(below + first, below + c, [](std::uint8_t f) { return f != 0; }) &&
+                       (first == 0 || !below[first - 1]) && (c == columns || !below[c]);
+            };
+            int end = r + 1;
+            while (end < rows && sameRun(row(end))) {
+                std::fill(row(end) + first, row(end) + c, std::uint8_t{0});
+                ++end;
             }
+            rects.push_back(PixelRect{first, r, c - first, end - r});
         }
-        open_.swap(nextOpen_);
     }
 }
 

@@ -20,6 +20,12 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
+// The set flags of a grid (`columns` a row, row by row) as rectangles in
+// grid units: each run of set flags in a row, grown downwards while the row
+// below holds exactly that run, in the order their top-left flags come.
+// Works in `flags`, which it leaves changed; replaces what `rects` held.
+void flagsToRects(std::span<std::uint8_t> flags, int columns, std::vector<PixelRect>& rects);
+
 // Joins rectangles two by two while their joint rectangle holds at most
 // `extraPixels` pixels that neither holds: fewer, larger pieces where each
 // piece has a cost of its own.
@@ -44,13 +50,10 @@ public:
 
 private:
     void collectTiles(std::span<const std::uint32_t> picture, std::span<const std::uint8_t> rowsThatMayDiffer);
-    void mergeTiles();
 
     std::vector<std::uint32_t> shown_;
     std::vector<std::uint8_t> dirty_;  // one flag a tile, row by row
     std::vector<PixelRect> changed_;
-    std::vector<std::size_t> open_;      // rectangles ending on the tile row above
-    std::vector<std::size_t> nextOpen_;  // and on this one
     bool known_ = false;
 };
 

@@ -95,3 +95,18 @@ TEST(PictureDiff, NearbyPiecesAreJoined) {
         EXPECT_EQ(rects, c.expected) << c.name;
     }
 }
+
+// A run grows down only while the row below holds exactly that run.
+TEST(PictureDiff, SetFlagsBecomeRunsGrownDownwards) {
+    // clang-format off
+    std::vector<std::uint8_t> flags = {
+        1, 1, 0, 1,
+        1, 1, 0, 1,
+        1, 1, 1, 0,
+        0, 0, 0, 0,
+    };
+    // clang-format on
+    std::vector<PixelRect> rects = {{9, 9, 9, 9}};
+    host::flagsToRects(flags, 4, rects);
+    EXPECT_EQ(rects, (std::vector<PixelRect>{{0, 0, 2, 2}, {3, 0, 1, 2}, {0, 2, 3, 1}}));
+}

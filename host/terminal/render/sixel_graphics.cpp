@@ -154,33 +154,9 @@ std::string SixelEncoder::frame(std::span<const std::uint32_t> argb, const Sixel
                         endColumn - firstColumn, std::uint8_t{1});
         }
     }
-    // Runs of changed cells in a row, grown downwards while the rows below
-    // hold the same run; then blocks near each other joined, as each image
-    // costs its header and palette.
-    blocks_.clear();
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns;) {
-            std::uint8_t* flags = dirty_.data() + static_cast<std::ptrdiff_t>(r) * columns;
-            if (!flags[c]) {
-                ++c;
-                continue;
-            }
-            const int first = c;
-            while (c < columns && flags[c]) ++c;
-            int end = r + 1;
-            auto sameRun = [&](int row) {
-                const std::uint8_t* below = dirty_.data() + static_cast<std::ptrdiff_t>(row) * columns;
-                return std::all_of(below + first, below + c, [](std::uint8_t f) { return f != 0; }) &&
-                       (first == 0 || !below[first - 1]) && (c == columns || !below[c]);
-            };
-            while (end < rows && sameRun(end)) {
-                std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(end) * columns + first, c - first,
-                            std::uint8_t{0});
-                ++end;
-            }
-            blocks_.push_back(PixelRect{first, r, c - first, end - r});
-        }
-    }
+    // Runs of changed cells, then blocks near each other joined, as each
+    // image costs its header and palette.
+    flagsToRects(dirty_, columns, blocks_);
     mergeNearbyRects(blocks_, SIXEL_MERGE_CELLS);
     // Blocks that cover most of the picture cost more than the whole.
     long long cells = 0;
