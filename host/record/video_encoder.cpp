@@ -170,76 +170,9 @@ public:
         if (stream_ == nullptr || codec_ == nullptr || frame_ == nullptr || packet_ == nullptr) {
             return fail("out of memory", 0, error);
         }
-        codec_->width = size_.width;
-        codec_->height = size_.height;
-        codec_->time_base = MS_TIME_BASE;
-        codec_->framerate = AVRational{50, 1};  // nominal: every frame carries its own time
-        // 4:3 from 640 x 400: each pixel 6/5 as tall as wide.
-        codec_->sample_aspect_ratio = settings_.fourThree ? AVRational{5, 6} : AVRational{1, 1};
-        codec_->thread_count = 1;
-        codec_->gop_size = 250;
-        AVDictionary* options = nullptr;
-        if (webm) {
-            // Lossless in RGB: the colours exactly; fast settings, as the
-            // picture is flat and changes little from frame to frame.
-            codec_->pix_fmt = AV_PIX_FMT_GBRP;
-            codec_->colorspace = AVCOL_SPC_RGB;
-            av_dict_set(&options, "lossless", "1", 0);
-            av_dict_set(&options, "deadline", "realtime", 0);
-            av_dict_set(&options, "cpu-used", "8", 0);
-            av_dict_set(&options, "row-mt", "1", 0);
-        } else {
-            codec_->pix_fmt = AV_PIX_FMT_YUV420P;
-            codec_->colorspace = AVCOL_SPC_SMPTE170M;
-            codec_->color_range = AVCOL_RANGE_MPEG;
-            // Measured on a whole run: twice as fast as veryfast with the
-            // animation tuning, for files half as large again. Without
-            // B-frames or look-ahead a frame is written as it comes.
-            av_dict_set(&options, "preset", "superfast", 0);
-            av_dict_set(&options, "crf", "18", 0);
-            av_dict_set(&options, "tune", "zerolatency", 0);
-        }
-        if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        status = avcodec_open2(codec_, codec, &options);
-        av_dict_free(&options);
-        if (status < 0) return fail(std::string("cannot start ") + codecName, status, error);
-        status = avcodec_parameters_from_context(stream_->codecpar, codec_);
-        if (status < 0) return fail("stream parameters", status, error);
-        stream_->time_base = MS_TIME_BASE;
-        stream_->sample_aspect_ratio = codec_->sample_aspect_ratio;
-
-        frame_->format = codec_->pix_fmt;
-        frame_->width = size_.width;
-        frame_->height = size_.height;
-        status = av_frame_get_buffer(frame_, 0);
-        if (status < 0) return fail("frame buffer", status, error);
-        if (codec_->pix_fmt != AV_PIX_FMT_GBRP) {
-            scaler_ = sws_getContext(size_.width, size_.height, AV_PIX_FMT_PAL8, size_.width, size_.height,
-                                     codec_->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
-            if (scaler_ == nullptr) return fail("no colour conversion", 0, error);
-        }
-
-        // Into the file already open; the name is only what the muxer
-        // knows it by.
-        format_->url = av_strdup(file_.path().c_str());
-        format_->opaque = &file_;
-        format_->io_open = openOwnFile;
-        format_->io_close2 = closeOwnFile;
-        format_->flags |= AVFMT_FLAG_CUSTOM_IO;
-        format_->pb = fileContext(file_, false);
-        if (format_->pb == nullptr) return fail("out of memory", 0, error);
-        // MP4 goes back to write its index.
-        if (!webm && !file_.seekable()) return fail("MP4 cannot be written into a pipe or a terminal", 0, error);
-        AVDictionary* muxOptions = nullptr;
-        // MP4: the index first, so a player can start before the end is loaded.
-        if (!webm) av_dict_set(&muxOptions, "movflags", "+faststart", 0);
-        status = avformat_write_header(format_, &muxOptions);
-        av_dict_free(&muxOptions);
-        if (status < 0) return fail("", status, error);
-        return true;
+        return openCodec(codec, codecName, webm, error) && prepareFrame(error) && startFile(webm, error);
     }
 
-protected:
     bool encode(const HeldPicture& picture, std::int64_t durationTicks, std::string& error) override {
         int status = av_frame_make_writable(frame_);
         if (status < 0) return fail("frame buffer", status, error);
@@ -291,6 +224,86 @@ protected:
     }
 
 private:
+    // The codec at the recording's size, with the format's settings.
+    bool openCodec(const AVCodec* codec, const char* codecName, bool webm, std::string& error) {
+        codec_->width = size_.width;
+        codec_->height = size_.height;
+        codec_->time_base = MS_TIME_BASE;
+        codec_->framerate = AVRational{50, 1};  // nominal: every frame carries its own time
+        // 4:3 from 640 x 400: each pixel 6/5 as tall as wide.
+        codec_->sample_aspect_ratio = settings_.fourThree ? AVRational{5, 6} : AVRational{1, 1};
+        codec_->thread_count = 1;
+        codec_->gop_size = 250;
+        AVDictionary* options = nullptr;
+        if (webm) {
+            // Lossless in RGB: the colours exactly; fast settings, as the
+            // picture is flat and changes little from frame to frame.
+            codec_->pix_fmt = AV_PIX_FMT_GBRP;
+            codec_->colorspace = AVCOL_SPC_RGB;
+            av_dict_set(&options, "lossless", "1", 0);
+            av_dict_set(&options, "deadline", "realtime", 0);
+            av_dict_set(&options, "cpu-used", "8", 0);
+            av_dict_set(&options, "row-mt", "1", 0);
+        } else {
+            codec_->pix_fmt = AV_PIX_FMT_YUV420P;
+            codec_->colorspace = AVCOL_SPC_SMPTE170M;
+            codec_->color_range = AVCOL_RANGE_MPEG;
+            // Measured on a whole run: twice as fast as veryfast with the
+            // animation tuning, for files half as large again. Without
+            // B-frames or look-ahead a frame is written as it comes.
+            av_dict_set(&options, "preset", "superfast", 0);
+            av_dict_set(&options, "crf", "18", 0);
+            av_dict_set(&options, "tune", "zerolatency", 0);
+        }
+        if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        int status = avcodec_open2(codec_, codec, &options);
+        av_dict_free(&options);
+        if (status < 0) return fail(std::string("cannot start ") + codecName, status, error);
+        status = avcodec_parameters_from_context(stream_->codecpar, codec_);
+        if (status < 0) return fail("stream parameters", status, error);
+        stream_->time_base = MS_TIME_BASE;
+        stream_->sample_aspect_ratio = codec_->sample_aspect_ratio;
+        return true;
+    }
+
+    // The frame each picture goes into, and the conversion to its colours
+    // when they are not RGB.
+    bool prepareFrame(std::string& error) {
+        frame_->format = codec_->pix_fmt;
+        frame_->width = size_.width;
+        frame_->height = size_.height;
+        const int status = av_frame_get_buffer(frame_, 0);
+        if (status < 0) return fail("frame buffer", status, error);
+        if (codec_->pix_fmt != AV_PIX_FMT_GBRP) {
+            scaler_ = sws_getContext(size_.width, size_.height, AV_PIX_FMT_PAL8, size_.width, size_.height,
+                                     codec_->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
+            if (scaler_ == nullptr) return fail("no colour conversion", 0, error);
+        }
+        return true;
+    }
+
+    // The muxer writes into the file already open; the name is only what
+    // it knows it by.
+    bool startFile(bool webm, std::string& error) {
+        format_->url = av_strdup(file_.path().c_str());
+        format_->opaque = &file_;
+        format_->io_open = openOwnFile;
+        format_->io_close2 = closeOwnFile;
+        format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        format_->pb = fileContext(file_, false);
+        if (format_->pb == nullptr) return fail("out of memory", 0, error);
+        // MP4 goes back to write its index.
+        if (!webm && !file_.seekable()) return fail("MP4 cannot be written into a pipe or a terminal", 0, error);
+        AVDictionary* muxOptions = nullptr;
+        // MP4: the index first, so a player can start before the end is loaded.
+        if (!webm) av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+        const int status = avformat_write_header(format_, &muxOptions);
+        av_dict_free(&muxOptions);
+        if (status < 0) return fail("", status, error);
+        return true;
+    }
+
+protected:
     bool fail(const std::string& what, int status, std::string& error) const {
         error = "cannot write " + file_.path() + ": " + what;
         if (status < 0) error += (what.empty() ? "" : ": ") + averror(status);
