@@ -99,8 +99,9 @@ void WindowFrontEnd::releaseWindow() {
     }
     window_.reset();
     video_.reset();
-    loss_.reset();
+    // In the reverse order of their making: each puts back the handler it found.
     foreign_.reset();
+    loss_.reset();
 }
 
 int WindowFrontEnd::logicalHeight() const {
@@ -180,6 +181,8 @@ bool WindowFrontEnd::openForeign(machine::Machine& machine, std::string& error) 
         return false;
     };
     if (id == 0) return fail("no X display");
+    // A display server that goes away ends the run as under our own window.
+    loss_ = std::make_unique<DisplayLossWatch>();
     foreign_ = std::make_unique<ForeignWindowWatch>(id);
     // A window of X's own, by its id: only the X11 driver can take one.
     video_ = std::make_unique<SdlVideo>("x11");
@@ -187,6 +190,7 @@ bool WindowFrontEnd::openForeign(machine::Machine& machine, std::string& error) 
     window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id))));
     if (!window_) return fail(SDL_GetError());
     foreign_->watch(window_.get());
+    loss_->watch(window_.get());
     if (!SDL_GetWindowSurface(window_.get())) return fail(SDL_GetError());
     if (foreign_->gone()) return fail("there is no such window");
     present(machine);
