@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -139,7 +140,9 @@ bool WindowFrontEnd::onOpen(machine::Machine& machine, std::string& error) {
     // Signals are ours: they end the run in order, as in every display.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     auto fail = [&](const char* what) {
-        error = std::string("cannot open a window: ") + what + ": " + SDL_GetError() + CHOOSE_ANOTHER;
+        const char* why = SDL_GetError();
+        error = std::string("cannot open a window: ") + what + ": " + (*why ? why : "SDL gave no reason") +
+                CHOOSE_ANOTHER;
         releaseWindow();
         return false;
     };
@@ -150,6 +153,11 @@ bool WindowFrontEnd::onOpen(machine::Machine& machine, std::string& error) {
         if (video_->ok) break;
     }
     if (!video_->ok) return fail(choice.unreachable.empty() ? "SDL video" : choice.unreachable.c_str());
+    // SDL's Wayland driver has no framebuffer of its own: without
+    // acceleration it gives no surface and says nothing.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "wayland") {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    }
 
     const int scale = initialScale();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
