@@ -121,6 +121,33 @@ void SixelEncoder::appendCells(std::string& out, int column, int row, int endCol
     out += encodeSixelFrame(indexPicture(block_, {}), width, height, layout_.row + row, layout_.column + column);
 }
 
+void SixelEncoder::markChangedCells(const std::vector<PixelRect>& drawn, int columns, int rows) {
+    dirty_.assign(static_cast<std::size_t>(columns) * rows, 0);
+    for (const PixelRect& area : drawn) {
+        const int firstColumn = area.x / layout_.cellWidth,
+                  endColumn = (area.x + area.width - 1) / layout_.cellWidth + 1;
+        const int firstRow = area.y / layout_.cellHeight, endRow = (area.y + area.height - 1) / layout_.cellHeight + 1;
+        for (int r = firstRow; r < endRow; ++r) {
+            std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(r) * columns + firstColumn,
+                        endColumn - firstColumn, std::uint8_t{1});
+        }
+    }
+}
+
+// Runs of changed cells, then blocks near each other joined, as each image
+// costs its header and palette; blocks that cover most of the picture cost
+// more than the whole.
+void SixelEncoder::appendBlocks(std::string& out, int columns, int rows) {
+    flagsToRects(dirty_, columns, blocks_);
+    mergeNearbyRects(blocks_, SIXEL_MERGE_CELLS);
+    long long cells = 0;
+    for (const PixelRect& block : blocks_) cells += static_cast<long long>(block.width) * block.height;
+    if (cells * 2 > static_cast<long long>(columns) * rows) blocks_.assign(1, PixelRect{0, 0, columns, rows});
+    for (const PixelRect& block : blocks_) {
+        appendCells(out, block.x, block.y, block.x + block.width, block.y + block.height);
+    }
+}
+
 std::string SixelEncoder::frame(std::span<const std::uint32_t> argb, const SixelLayout& layout,
                                 std::span<const std::uint8_t> rowsThatMayDiffer) {
     std::string out;
@@ -144,26 +171,8 @@ std::string SixelEncoder::frame(std::span<const std::uint32_t> argb, const Sixel
     if (!scaled_.changed()) return out;
     const int columns = (layout_.width + layout_.cellWidth - 1) / layout_.cellWidth;
     const int rows = (layout_.height + layout_.cellHeight - 1) / layout_.cellHeight;
-    dirty_.assign(static_cast<std::size_t>(columns) * rows, 0);
-    for (const PixelRect& area : drawn) {
-        const int firstColumn = area.x / layout_.cellWidth,
-                  endColumn = (area.x + area.width - 1) / layout_.cellWidth + 1;
-        const int firstRow = area.y / layout_.cellHeight, endRow = (area.y + area.height - 1) / layout_.cellHeight + 1;
-        for (int r = firstRow; r < endRow; ++r) {
-            std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(r) * columns + firstColumn,
-                        endColumn - firstColumn, std::uint8_t{1});
-        }
-    }
-    // Runs of changed cells, then blocks near each other joined, as each
-    // image costs its header and palette.
-    flagsToRects(dirty_, columns, blocks_);
-    mergeNearbyRects(blocks_, SIXEL_MERGE_CELLS);
-    // Blocks that cover most of the picture cost more than the whole.
-    long long cells = 0;
-    for (const PixelRect& block : blocks_) cells += static_cast<long long>(block.width) * block.height;
-    if (cells * 2 > static_cast<long long>(columns) * rows) blocks_.assign(1, PixelRect{0, 0, columns, rows});
-    for (const PixelRect& block : blocks_)
-        appendCells(out, block.x, block.y, block.x + block.width, block.y + block.height);
+    markChangedCells(drawn, columns, rows);
+    appendBlocks(out, columns, rows);
     return out;
 }
 

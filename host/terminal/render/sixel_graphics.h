@@ -66,6 +66,10 @@ private:
     // The scaled pixels of the cells (column, row) .. (endColumn, endRow),
     // as one image at their top-left cell.
     void appendCells(std::string& out, int column, int row, int endColumn, int endRow);
+    // The flags of the cells, `columns` x `rows`, that show the areas drawn.
+    void markChangedCells(const std::vector<PixelRect>& drawn, int columns, int rows);
+    // The changed cells as images, joined where that is cheaper.
+    void appendBlocks(std::string& out, int columns, int rows);
 
     SixelLayout layout_;
     bool whole_ = true;
