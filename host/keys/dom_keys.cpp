@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host/io/utf8.h"
 #include "host/keys/pc98_keys.h"
 #include "machine/scan_codes.h"
 
@@ -118,20 +119,9 @@ std::optional<char32_t> legendOfPlace(std::string_view code) {
 // fewer or a malformed one. (A DOM key value is a character or a name.)
 std::optional<char32_t> singleCharacter(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    const auto lead = static_cast<unsigned char>(text[0]);
-    const std::size_t length = lead < 0x80                   ? 1
-                               : lead >= 0xF0 && lead < 0xF5 ? 4
-                               : lead >= 0xE0                ? 3
-                               : lead >= 0xC2                ? 2
-                                                             : 0;
-    if (length == 0 || text.size() != length) return std::nullopt;
-    char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        ch = ch << 6 | (next & 0x3F);
-    }
-    return ch;
+    const Utf8Character c = decodeUtf8(text);
+    if (c.status != Utf8Character::Status::Whole || c.length != text.size()) return std::nullopt;
+    return c.code;
 }
 
 }  // namespace

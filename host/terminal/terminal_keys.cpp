@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/io/utf8.h"
 #include "host/keys/pc98_keys.h"
 #include "machine/scan_codes.h"
 
@@ -213,22 +214,10 @@ Parsed parseString(std::span<const std::uint8_t> p) {
 
 // One UTF-8 character of two or more bytes.
 Parsed parseUtf8(std::span<const std::uint8_t> p) {
-    const std::uint8_t lead = p[0];
-    std::size_t length = 0;
-    char32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, cp = lead & 0x1F;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, cp = lead & 0x0F;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, cp = lead & 0x07;
-    else return dropped(1);
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= p.size()) return incomplete();
-        if ((p[i] & 0xC0) != 0x80) return dropped(i);
-        cp = cp << 6 | (p[i] & 0x3F);
-    }
-    // Overlong forms, surrogates and values past Unicode are malformed.
-    static constexpr char32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < SMALLEST[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return dropped(length);
-    return {length, keysForCharacter(cp)};
+    const Utf8Character c = decodeUtf8(p);
+    if (c.status == Utf8Character::Status::Incomplete) return incomplete();
+    if (c.status == Utf8Character::Status::Malformed) return dropped(c.length);
+    return {c.length, keysForCharacter(c.code)};
 }
 
 // Alt+Esc is GRPH+ESC, which the key poll drops, as it drops GRPH with

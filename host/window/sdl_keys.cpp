@@ -11,8 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "host/io/encoding.h"
+#include "host/io/utf8.h"
 #include "host/keys/pc98_keys.h"
 #include "machine/scan_codes.h"
 
@@ -89,16 +90,15 @@ std::optional<std::uint8_t> namedKey(const SDL_Keysym& key) {
 }  // namespace
 
 std::vector<machine::KeyPress> translateSdlText(const char* utf8, bool afterMappedKey) {
-    static Converter toUtf32("UTF-32LE", "UTF-8");
-    const std::string utf32 = toUtf32.convert(utf8, "");
-    toUtf32.pending.clear();
     std::vector<machine::KeyPress> presses;
-    for (std::size_t i = 0; i + 4 <= utf32.size(); i += 4) {
-        char32_t ch = 0;
-        for (std::size_t b = 0; b < 4; ++b)
-            ch |= static_cast<char32_t>(static_cast<std::uint8_t>(utf32[i + b])) << (8 * b);
-        if (afterMappedKey && keyForCharacter(ch)) continue;
-        const std::vector<machine::KeyPress> typed = keysForCharacter(ch);
+    // A malformed sequence types nothing; neither does one cut off at the end.
+    for (std::string_view text(utf8); !text.empty();) {
+        const Utf8Character c = decodeUtf8(text);
+        if (c.status == Utf8Character::Status::Incomplete) break;
+        text.remove_prefix(c.length);
+        if (c.status == Utf8Character::Status::Malformed) continue;
+        if (afterMappedKey && keyForCharacter(c.code)) continue;
+        const std::vector<machine::KeyPress> typed = keysForCharacter(c.code);
         presses.insert(presses.end(), typed.begin(), typed.end());
     }
     return presses;

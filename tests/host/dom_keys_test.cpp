@@ -172,6 +172,12 @@ TEST(DomKeys, AnotherKeyboardsKeyTypesItsCharacterAsTheWindowTypesText) {
                                            domKey("Unidentified", "Process"), domKey("", "\xC3")}) {
         EXPECT_TRUE(host::translateDomKey(event).empty()) << event.code << " " << event.key;
     }
+    // Malformed UTF-8 types nothing, as in the window: an overlong form, a
+    // surrogate, a value past U+10FFFF.
+    for (const char* text : {"\xE0\x81\x81", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+        EXPECT_TRUE(host::translateDomKey(domKey("Unidentified", text)).empty()) << text;
+        EXPECT_TRUE(host::translateSdlText(text, false).empty()) << text;
+    }
 }
 
 }  // namespace
