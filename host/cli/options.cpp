@@ -91,7 +91,7 @@ std::string resolveScreensaverWindow(Options& o, const char* xscreensaverWindow)
     const bool fromEnvironment = xscreensaverWindow && *xscreensaverWindow && !o.windowId && !otherDisplay;
     if (!fromEnvironment) return {};
     const std::optional<std::uint32_t> id = parseWindowId(xscreensaverWindow);
-    if (!id) return "XSCREENSAVER_WINDOW='" + std::string(xscreensaverWindow) + "' is not a window id";
+    if (!id) return "XSCREENSAVER_WINDOW=" + quoteForMessage(xscreensaverWindow) + " is not a window id";
     o.windowId = id;
     o.display = DisplayKind::Window;
     return {};

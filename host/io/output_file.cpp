@@ -19,6 +19,7 @@
 #include <windows.h>
 #endif
 
+#include "host/io/quoted.h"
 #include "host/io/termination_signals.h"
 
 namespace host {
@@ -164,7 +165,9 @@ bool namesADescriptor(const std::string& path, const SplitPath& split) {
 
 }  // namespace
 
-std::string OutputFile::failure(const char* what) const { return "cannot write " + path_ + ": " + what; }
+std::string OutputFile::failure(const std::string& reason) const {
+    return "cannot write " + pathForMessage(path_) + ": " + reason;
+}
 
 bool OutputFile::open(const std::string& path, std::string& error) {
     discard();
@@ -316,7 +319,7 @@ bool OutputFile::commit(std::string& error) {
     // Another user who can write the folder may have put something else
     // under the temporary name: that would land at the target instead.
     if (!stillOurs()) {
-        error = failure(("its temporary file " + temporaryPath_ + " was replaced by another").c_str());
+        error = failure("its temporary file " + pathForMessage(temporaryPath_) + " was replaced by another");
         temporaryPath_.clear();
         forgetPending(std::exchange(pendingSlot_, -1));
         return false;

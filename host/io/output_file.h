@@ -52,9 +52,10 @@ public:
     bool commit(std::string& error);
     // Removes the temporary file (nothing when already committed).
     void discard();
+    // "cannot write PATH: REASON", the path shown as messages show it.
+    std::string failure(const std::string& reason) const;
 
 private:
-    std::string failure(const char* what) const;
     bool openInPlace(bool regular, std::string& error);
     // The temporary file's name still names the file written.
     bool stillOurs() const;

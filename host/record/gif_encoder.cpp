@@ -89,7 +89,7 @@ private:
     bool fail(int code, std::string& error) const {
         // The file's own reason (a full disk, a size limit) over giflib's guess.
         const char* reason = file_.writeErrno() != 0 ? std::strerror(file_.writeErrno()) : GifErrorString(code);
-        error = "cannot write " + file_.path() + ": " + (reason != nullptr ? reason : "GIF encoding failed");
+        error = file_.failure(reason != nullptr ? reason : "GIF encoding failed");
         return false;
     }
 

@@ -305,7 +305,7 @@ private:
 
 protected:
     bool fail(const std::string& what, int status, std::string& error) const {
-        error = "cannot write " + file_.path() + ": " + what;
+        error = file_.failure(what);
         if (status < 0) error += (what.empty() ? "" : ": ") + averror(status);
         return false;
     }

@@ -127,8 +127,7 @@ protected:
 
 private:
     bool fail(const char* reason, std::string& error) const {
-        error =
-            "cannot write " + file_.path() + ": " + (reason != nullptr && *reason ? reason : "WebP encoding failed");
+        error = file_.failure(reason != nullptr && *reason ? reason : "WebP encoding failed");
         return false;
     }
 

@@ -8,6 +8,7 @@
 #endif
 
 #include "host/io/output_file.h"
+#include "host/io/quoted.h"
 #include "host/picture/picture.h"
 
 namespace host {
@@ -56,7 +57,7 @@ bool writePng(const std::string& path, std::span<const std::uint32_t> argb, int 
     if (!file.open(path, error)) return false;
     PngWriter writer;
     if (!writer.info || !encode(writer, file.stream(), rgb, width, height)) {
-        error = "cannot write " + path + ": PNG encoding failed";
+        error = "cannot write " + pathForMessage(path) + ": PNG encoding failed";
         return false;
     }
     return file.commit(error);
@@ -64,7 +65,7 @@ bool writePng(const std::string& path, std::span<const std::uint32_t> argb, int 
 
 #else
 bool writePng(const std::string& path, std::span<const std::uint32_t>, int, int, std::string& error) {
-    error = "cannot write " + path + ": this build has no PNG support";
+    error = "cannot write " + pathForMessage(path) + ": this build has no PNG support";
     return false;
 }
 #endif

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "host/io/quoted.h"
 #include "host/picture/picture.h"
 #include "host/window/sdl_keys.h"
 #include "machine/machine.h"
@@ -48,6 +49,7 @@ bool waylandCanConnect() {
 struct DriverChoice {
     std::vector<const char*> drivers;  // empty name: SDL's choice
     std::string unreachable;           // what could not be reached, for the message
+    std::string none;                  // why there is no display, when there is none
 };
 
 DriverChoice windowDrivers() {
@@ -64,6 +66,16 @@ DriverChoice windowDrivers() {
         choice.drivers.push_back("wayland");
         if (!choice.unreachable.empty()) choice.unreachable += " and ";
         choice.unreachable += std::string("no Wayland display at WAYLAND_DISPLAY=") + environment("WAYLAND_DISPLAY");
+    }
+    if (choice.drivers.empty()) {
+        if (const char* wayland = environment("WAYLAND_DISPLAY")) {
+            const char* runtime = environment("XDG_RUNTIME_DIR");
+            choice.none = "DISPLAY is not set, and WAYLAND_DISPLAY=" + quoteForMessage(wayland) +
+                          " is a name in XDG_RUNTIME_DIR, which " +
+                          (runtime ? "is not a folder: XDG_RUNTIME_DIR=" + quoteForMessage(runtime) : "is not set");
+        } else {
+            choice.none = "DISPLAY and WAYLAND_DISPLAY are not set";
+        }
     }
     return choice;
 }
@@ -129,8 +141,7 @@ int WindowFrontEnd::initialScale() const {
 bool WindowFrontEnd::onOpen(machine::Machine& machine, std::string& error) {
     const DriverChoice choice = windowDrivers();
     if (choice.drivers.empty()) {
-        error =
-            std::string("cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)") + CHOOSE_ANOTHER;
+        error = "cannot open a window: no display (" + choice.none + ")" + CHOOSE_ANOTHER;
         return false;
     }
     // The video driver's own framebuffer (shared memory under X11): no GPU

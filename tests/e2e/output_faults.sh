@@ -85,4 +85,24 @@ for signal in SEGV:139 BUS:135 FPE:136 ILL:132; do
   [ -z "$(ls -A "$dir/crash")" ] || fail "SIG$name: left $(ls -A "$dir/crash" | tr '\n' ' ')"
 done
 
+# Messages name what is wrong, a screenful at most, with control bytes
+# written out: a 130 KB path or XSCREENSAVER_WINDOW is cut as an option's
+# value is, an escape sequence in a value does not reach the terminal.
+long=$(printf '%0130000d' 0)
+for option in --trace --record --screenshot; do
+  suffix=; [ "$option" = --record ] && suffix=.gif
+  err=$("$bin" --display=headless "$option=$dir/none/$long$suffix" 2>&1 </dev/null); rc=$?
+  [ "$rc" -eq 1 ] && [ "${#err}" -lt 1000 ] && grep -q "\.\.\. (130[0-9]* bytes): File name too long" <<<"$err" ||
+    fail "$option with a 130 KB path: status $rc, ${#err} bytes said: $(head -c 200 <<<"$err")"
+done
+err=$(XSCREENSAVER_WINDOW=$long "$bin" --root 2>&1 </dev/null); rc=$?
+[ "$rc" -eq 2 ] && [ "${#err}" -lt 1000 ] && grep -q "XSCREENSAVER_WINDOW='0*\.\.\.' (130000 bytes) is not a window id" <<<"$err" ||
+  fail "a 130 KB XSCREENSAVER_WINDOW: status $rc, ${#err} bytes said: $(head -c 200 <<<"$err")"
+err=$("$bin" --display=headless --keys=$'1:\e[2J' --record=$'/none/\e]0;x.gif' 2>&1 </dev/null)
+grep -q $'[\e]' <<<"$err" && fail "control bytes reached the terminal: $(od -c <<<"$err" | head -n 3)"
+grep -qF "'\x1b[2J'" <<<"$err" || fail "the escape is not written out: $err"
+err=$(env -u DISPLAY -u SDL_VIDEODRIVER WAYLAND_DISPLAY=wayland-0 XDG_RUNTIME_DIR= "$bin" --display=window 2>&1 </dev/null)
+grep -q "WAYLAND_DISPLAY='wayland-0' is a name in XDG_RUNTIME_DIR, which is not set" <<<"$err" ||
+  fail "WAYLAND_DISPLAY without XDG_RUNTIME_DIR: $err"
+
 finish_checks "all output fault checks passed"
