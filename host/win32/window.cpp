@@ -199,6 +199,11 @@ bool WindowFrontEnd::onOpen(machine::Machine& machine, std::string& error) {
         const int x = known ? work.left + std::max(0, (usableW - width) / 2) : CW_USEDEFAULT;
         const int y = known ? work.top + std::max(0, (usableH - outer) / 2) : CW_USEDEFAULT;
         if (!openSurface(nullptr, x, y, width, outer, WS_OVERLAPPEDWINDOW, 0, error)) return false;
+        // Started from Explorer, the program has a console of its own that
+        // would only stand empty beside the window (the window shows the
+        // text screen, reports included): it goes. One shared with a shell
+        // stays.
+        if (DWORD processes[2]; GetConsoleProcessList(processes, 2) == 1) FreeConsole();
         ShowWindow(surfaces_.front()->hwnd, SW_SHOW);
         SetForegroundWindow(surfaces_.front()->hwnd);
         if (options().fullscreen) toggleFullscreen();
