@@ -79,19 +79,29 @@ void PictureScaler::scale(std::span<const std::uint32_t> picture, std::uint8_t* 
 
 void PictureScaler::scale(std::span<const std::uint32_t> picture, std::uint8_t* out, int pitchBytes,
                           const PixelRect& source) const {
-    const PixelRect area = outputArea(source);
+    scaleArea(picture.data(), outputArea(source), out, pitchBytes);
+}
+
+void PictureScaler::scale(std::span<const std::uint8_t> indexes, std::uint8_t* out) const {
+    scaleArea(indexes.data(), PixelRect{0, 0, width(), height()}, out, width());
+}
+
+template <typename Pixel>
+void PictureScaler::scaleArea(const Pixel* picture, const PixelRect& area, std::uint8_t* out, int pitchBytes) const {
     if (area.width <= 0 || area.height <= 0) return;
-    const std::size_t spanBytes = static_cast<std::size_t>(area.width) * 4;
-    const bool doubled = width() == 2 * PICTURE_WIDTH;
+    const std::size_t spanBytes = static_cast<std::size_t>(area.width) * sizeof(Pixel);
     for (int y = area.y; y < area.y + area.height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * pitchBytes);
+        auto* row = reinterpret_cast<Pixel*>(out + static_cast<std::ptrdiff_t>(y) * pitchBytes);
         if (y > area.y && rows_[y] == rows_[y - 1]) {
             // A repeated source row: copy the row just written.
-            std::memcpy(row + area.x, out + static_cast<std::ptrdiff_t>(y - 1) * pitchBytes + area.x * 4, spanBytes);
+            std::memcpy(row + area.x, out + static_cast<std::ptrdiff_t>(y - 1) * pitchBytes + area.x * sizeof(Pixel),
+                        spanBytes);
             continue;
         }
-        const std::uint32_t* from = picture.data() + static_cast<std::ptrdiff_t>(rows_[y]) * PICTURE_WIDTH;
-        if (doubled) {
+        const Pixel* from = picture + static_cast<std::ptrdiff_t>(rows_[y]) * PICTURE_WIDTH;
+        if (width() == PICTURE_WIDTH) {
+            std::memcpy(row + area.x, from + area.x, spanBytes);
+        } else if (width() == 2 * PICTURE_WIDTH) {
             // The common doubled width: each pixel twice, no map.
             for (int x = area.x / 2; x < (area.x + area.width) / 2; ++x) row[2 * x] = row[2 * x + 1] = from[x];
         } else {

@@ -39,11 +39,19 @@ public:
     // `out` (still the whole picture's origin) is left as it is.
     void scale(std::span<const std::uint32_t> picture, std::uint8_t* out, int pitchBytes,
                const PixelRect& source) const;
+    // The same for a picture of palette indexes, the whole of it, into
+    // width x height bytes.
+    void scale(std::span<const std::uint8_t> indexes, std::uint8_t* out) const;
     // The output pixels that show the picture pixels in `source`; empty
     // when a smaller output drops them all.
     PixelRect outputArea(const PixelRect& source) const;
 
 private:
+    // Nearest neighbour into `area` of the output; a row whose source row
+    // is the one above's is copied from it.
+    template <typename Pixel>
+    void scaleArea(const Pixel* picture, const PixelRect& area, std::uint8_t* out, int pitchBytes) const;
+
     std::vector<int> columns_;      // source column of each output column
     std::vector<int> rows_;         // source row of each output row
     std::vector<int> firstColumn_;  // first output column of each source column, then the width

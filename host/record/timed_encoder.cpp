@@ -7,29 +7,14 @@
 namespace host {
 
 TimedEncoder::TimedEncoder(const RecordSettings& settings, FrameTimeline timeline)
-    : size_(recordSize(settings)),
-      timeline_(timeline.atMostFps(settings.maxFps)),
-      sourceRows_(nearestMap(size_.height, PICTURE_HEIGHT)),
-      sourceColumns_(nearestMap(size_.width, PICTURE_WIDTH)) {}
+    : size_(recordSize(settings)), timeline_(timeline.atMostFps(settings.maxFps)) {
+    scaler_.resize(size_.width, size_.height);
+}
 
 void TimedEncoder::scaleInto(const RecordFrame& frame, HeldPicture& picture) const {
     picture.palette.assign(frame.palette.begin(), frame.palette.end());
-    const auto width = static_cast<std::size_t>(size_.width);
-    picture.pixels.resize(width * static_cast<std::size_t>(size_.height));
-    if (size_.width == PICTURE_WIDTH && size_.height == PICTURE_HEIGHT) {
-        std::copy_n(frame.pixels.begin(), picture.pixels.size(), picture.pixels.begin());
-        return;
-    }
-    for (int y = 0; y < size_.height; ++y) {
-        std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * width;
-        if (y > 0 && sourceRows_[static_cast<std::size_t>(y)] == sourceRows_[static_cast<std::size_t>(y) - 1]) {
-            std::copy_n(row - width, width, row);
-            continue;
-        }
-        const std::uint8_t* from =
-            frame.pixels.data() + static_cast<std::size_t>(sourceRows_[static_cast<std::size_t>(y)]) * PICTURE_WIDTH;
-        for (std::size_t x = 0; x < width; ++x) row[x] = from[sourceColumns_[x]];
-    }
+    picture.pixels.resize(static_cast<std::size_t>(size_.width) * static_cast<std::size_t>(size_.height));
+    scaler_.scale(frame.pixels, picture.pixels.data());
 }
 
 bool TimedEncoder::add(const RecordFrame& frame, std::string& error) {

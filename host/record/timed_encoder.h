@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/picture/picture_scaler.h"
 #include "host/record/frame_encoder.h"
 #include "host/record/frame_timing.h"
 
@@ -40,8 +41,7 @@ protected:
 private:
     void scaleInto(const RecordFrame& frame, HeldPicture& picture) const;
 
-    std::vector<int> sourceRows_;  // source row of each output row
-    std::vector<int> sourceColumns_;
+    PictureScaler scaler_;  // to the output size
     HeldPicture held_;
     bool holding_ = false;
     std::int64_t lastTicks_ = 0;
