@@ -66,6 +66,7 @@ namespace {
 
 // About one display refresh: the browser gets control at least this often.
 constexpr std::int64_t FRAME_INTERVAL_NS = 16'000'000;
+constexpr int PUMPS_PER_CLOCK_READ = 16;
 constexpr int KEY_TEXT_BYTES = 64;
 
 enum KeyFlag : int {
@@ -166,7 +167,12 @@ void WebFrontEnd::showAndYield(machine::Machine& machine, std::int64_t sleepNs) 
     takeKeys(machine);
 }
 
+// The browser's clock costs more than a pump does (flat out, reading it at
+// every pump was some 45 % of the time): it is read every so many pumps,
+// which at the slowest still comes round well within a frame interval.
 void WebFrontEnd::onPump(machine::Machine& machine) {
+    if (++pumpsUnclocked_ < PUMPS_PER_CLOCK_READ) return;
+    pumpsUnclocked_ = 0;
     if (monotonicNs() - lastYieldNs_ >= FRAME_INTERVAL_NS) showAndYield(machine, 0);
 }
 

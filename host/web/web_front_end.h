@@ -46,6 +46,7 @@ private:
     std::uint64_t shownGeneration_ = 0;
     bool needsPresent_ = true;
     std::int64_t lastYieldNs_ = 0;
+    int pumpsUnclocked_ = 0;  // pumps since the clock was last read
     std::int32_t frame_ = 0;  // the animation frame the program is on
 };
 
