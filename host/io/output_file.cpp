@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -212,7 +213,16 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         }
     }
 #endif
-    std::string pattern = split.folder + "." + split.name + ".part-XXXXXX";
+    // Said here: some systems' mkstemp takes a name too long for one that
+    // exists and tries again.
+    if (split.name.size() > NAME_MAX || path.size() >= PATH_MAX) {
+        error = failure(std::strerror(ENAMETOOLONG));
+        return false;
+    }
+    // The temporary name fits where the target's does: its start is enough
+    // to know it by.
+    constexpr std::size_t DECORATION = sizeof ".part-XXXXXX";  // and the leading '.'
+    std::string pattern = split.folder + "." + split.name.substr(0, NAME_MAX - DECORATION) + ".part-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const int fd = mkstemp(buffer.data());

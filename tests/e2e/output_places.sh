@@ -81,6 +81,13 @@ err=$("$bin" --display=headless --keys=5:STOP --trace="$dir/l/../x.gif" --record
 "$bin" --display=headless --keys=5:STOP --trace="$dir/l/x.csv" --screenshot="$dir/d/x.csv" </dev/null 2>&1; rc=$?
 [ "$rc" -eq 0 ] || fail "two folders, one name: status $rc"
 
+# A name of 250 bytes is written, though its temporary name would be too
+# long in full.
+long_name=$(printf '%0250d' 0).csv
+"$bin" --display=headless --keys=2:STOP --trace="$dir/$long_name" </dev/null >/dev/null 2>"$dir/err"; rc=$?
+[ "$rc" -eq 0 ] && [ -s "$dir/$long_name" ] || fail "a 254-byte name: status $rc, $(head -c 200 "$dir/err")"
+rm -f "$dir/$long_name"
+
 # A replaced file keeps its mode.
 for mode in 600 640 755; do
   echo old >"$dir/kept.csv" && chmod "$mode" "$dir/kept.csv"
