@@ -76,7 +76,12 @@ BOOL WINAPI onControl(DWORD event) {
     wakeFromSignal();
     for (unsigned waited = 0; waited < SIGNAL_GRACE_SECONDS * 10; ++waited) {
         Sleep(100);
-        if (graceCancelled.load()) return TRUE;
+        if (!graceCancelled.load()) continue;
+        // Windows ends the process once this returns from a closed console
+        // or an ending session: the files are still being finished, and
+        // the program's own exit ends this wait.
+        if (signal == SIGHUP) Sleep(INFINITE);
+        return TRUE;
     }
     leaveNow(signal);
 }

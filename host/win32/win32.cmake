@@ -3,18 +3,20 @@
 # the machine, runtime and app tests beside them. Every program is linked
 # statically: one file to copy, nothing else to install.
 set(windows_link_options -static -static-libgcc -static-libstdc++)
+enable_language(RC)
+set(windows_resources ${PROJECT_SOURCE_DIR}/host/win32/crawlers.rc)
 
 crawlers_layer(crawlers_host_win32 host/win32)
 target_link_libraries(crawlers_host_win32 PUBLIC crawlers_host_headless PRIVATE gdi32 user32 shell32 advapi32)
 
-add_executable(crawlers_windows windows_main.cpp)
+add_executable(crawlers_windows windows_main.cpp ${windows_resources})
 target_link_libraries(crawlers_windows PRIVATE crawlers_host_run crawlers_host_win32)
 target_link_options(crawlers_windows PRIVATE ${windows_link_options})
 set_target_properties(crawlers_windows PROPERTIES OUTPUT_NAME crawlers RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
 # The screensaver: a program without a console, named as Windows looks
 # for screensavers.
-add_executable(crawlers_screensaver screensaver_main.cpp)
+add_executable(crawlers_screensaver screensaver_main.cpp ${windows_resources})
 target_link_libraries(crawlers_screensaver PRIVATE crawlers_host_run crawlers_host_win32)
 target_link_options(crawlers_screensaver PRIVATE ${windows_link_options} -mwindows)
 set_target_properties(crawlers_screensaver PROPERTIES OUTPUT_NAME crawlers SUFFIX .scr
