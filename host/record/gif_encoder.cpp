@@ -26,7 +26,7 @@ struct ColourMapDeleter {
 class GifEncoder : public TimedEncoder {
 public:
     GifEncoder(const RecordSettings& settings, OutputFile& file)
-        : TimedEncoder(settings, FrameTimeline(CS_NS, GIF_MIN_DELAY_CS)), file_(file) {}
+        : TimedEncoder(settings, FrameTimeline(CS_NS, GIF_MIN_DELAY_CS, GIF_MAX_DELAY_CS)), file_(file) {}
     ~GifEncoder() override {
         if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
     }
@@ -52,9 +52,7 @@ protected:
             if (rect.width == 0) rect = PixelRect{0, 0, 1, 1};
         }
         const bool transparent = incremental && transparentIndex_ >= 0;
-        std::int64_t delay = durationTicks;
-        if (!writeImage(picture, rect, transparent, samePalette, std::min(delay, GIF_MAX_DELAY_CS), error))
-            return false;
+        if (!writeImage(picture, rect, transparent, samePalette, durationTicks, error)) return false;
         if (!haveShown_) {
             shown_ = picture.pixels;
         } else {
@@ -68,13 +66,13 @@ protected:
         }
         haveShown_ = true;
         shownInFirstPalette_ = samePalette;
-        // Longer than a GIF delay holds (over ten minutes): more of the same.
-        for (delay -= GIF_MAX_DELAY_CS; delay > 0; delay -= GIF_MAX_DELAY_CS) {
-            if (!writeImage(picture, PixelRect{0, 0, 1, 1}, true, true, std::min(delay, GIF_MAX_DELAY_CS), error)) {
-                return false;
-            }
-        }
         return true;
+    }
+
+    // Longer than a GIF delay holds (over ten minutes): one transparent
+    // pixel carries the rest.
+    bool encodeLonger(const HeldPicture& picture, std::int64_t durationTicks, std::string& error) override {
+        return writeImage(picture, PixelRect{0, 0, 1, 1}, true, true, durationTicks, error);
     }
 
     bool close(std::int64_t, std::string& error) override {

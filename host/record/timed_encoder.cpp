@@ -25,10 +25,8 @@ bool TimedEncoder::add(const RecordFrame& frame, std::string& error) {
     }
     const std::int64_t ticks = std::max(timeline_.ticksAt(frame.ptsNs), lastTicks_);
     lastTicks_ = ticks;
-    if (holding_ && ticks - held_.startTicks >= timeline_.spanTicks()) {
-        if (!encode(held_, ticks - held_.startTicks, error)) return false;
-        ++framesWritten_;
-        holding_ = false;
+    if (holding_ && ticks - held_.startTicks >= timeline_.spanTicks() && !encodeHeld(ticks - held_.startTicks, error)) {
+        return false;
     }
     // A held frame too short to show gives its place to this one.
     const std::int64_t start = holding_ ? held_.startTicks : ticks;
@@ -38,13 +36,27 @@ bool TimedEncoder::add(const RecordFrame& frame, std::string& error) {
     return true;
 }
 
+bool TimedEncoder::encodeHeld(std::int64_t durationTicks, std::string& error) {
+    const std::int64_t most = timeline_.maxTicks();
+    if (!encode(held_, std::min(durationTicks, most), error)) return false;
+    for (std::int64_t left = durationTicks - most; left > 0; left -= most) {
+        if (!encodeLonger(held_, std::min(left, most), error)) return false;
+    }
+    ++framesWritten_;
+    holding_ = false;
+    return true;
+}
+
+bool TimedEncoder::encodeLonger(const HeldPicture&, std::int64_t, std::string& error) {
+    error = "recording: a frame too long for the format";
+    return false;
+}
+
 bool TimedEncoder::finish(std::int64_t endNs, std::string& error) {
     std::int64_t endTicks = std::max(timeline_.ticksAt(endNs), lastTicks_);
     if (holding_) {
         endTicks = std::max(endTicks, held_.startTicks + timeline_.minTicks());
-        if (!encode(held_, endTicks - held_.startTicks, error)) return false;
-        ++framesWritten_;
-        holding_ = false;
+        if (!encodeHeld(endTicks - held_.startTicks, error)) return false;
     }
     return close(endTicks, error);
 }

@@ -30,8 +30,12 @@ public:
     std::int64_t framesWritten() const final { return framesWritten_; }
 
 protected:
-    // `picture` is shown for `durationTicks` from picture.startTicks.
+    // `picture` is shown for `durationTicks` (at most the timeline's
+    // maxTicks) from picture.startTicks.
     virtual bool encode(const HeldPicture& picture, std::int64_t durationTicks, std::string& error) = 0;
+    // The picture encode() was given last goes on for `durationTicks` more:
+    // a frame that changes nothing. Only a timeline with maxTicks asks.
+    virtual bool encodeLonger(const HeldPicture& picture, std::int64_t durationTicks, std::string& error);
     // After the last encode(): write what remains.
     virtual bool close(std::int64_t endTicks, std::string& error) = 0;
 
@@ -40,6 +44,8 @@ protected:
 
 private:
     void scaleInto(const RecordFrame& frame, HeldPicture& picture) const;
+    // The held picture for `durationTicks`, in as many frames as it takes.
+    bool encodeHeld(std::int64_t durationTicks, std::string& error);
 
     PictureScaler scaler_;  // to the output size
     HeldPicture held_;

@@ -50,7 +50,7 @@ bool losslessHasAlpha(const std::uint8_t* chunks, std::size_t size) {
 class WebpEncoder : public TimedEncoder {
 public:
     WebpEncoder(const RecordSettings& settings, OutputFile& file)
-        : TimedEncoder(settings, FrameTimeline(MS_NS, WEBP_MIN_DURATION_MS)), file_(file) {}
+        : TimedEncoder(settings, FrameTimeline(MS_NS, WEBP_MIN_DURATION_MS, WEBP_MAX_DURATION_MS)), file_(file) {}
 
     bool open(std::string& error) {
         if (!WebPConfigInit(&config_)) return fail("libwebp version mismatch", error);
@@ -89,16 +89,17 @@ protected:
                 rect = PixelRect{left, top, (bytes.x + bytes.width + 3) / 4 - left, bytes.y + bytes.height - top};
             }
         }
-        std::int64_t duration = durationTicks;
-        if (!writeFrame(rect, std::min(duration, WEBP_MAX_DURATION_MS), error)) return false;
+        if (!writeFrame(rect, durationTicks, error)) return false;
         shown_.swap(now_);
         started_ = true;
-        // Longer than a frame may last (over four hours): more of the same.
-        for (duration -= WEBP_MAX_DURATION_MS; duration > 0; duration -= WEBP_MAX_DURATION_MS) {
-            now_ = shown_;
-            if (!writeFrame(PixelRect{0, 0, 1, 1}, std::min(duration, WEBP_MAX_DURATION_MS), error)) return false;
-        }
         return true;
+    }
+
+    // Longer than a frame may last (over four hours): one pixel of the
+    // same picture carries the rest.
+    bool encodeLonger(const HeldPicture&, std::int64_t durationTicks, std::string& error) override {
+        now_ = shown_;
+        return writeFrame(PixelRect{0, 0, 1, 1}, durationTicks, error);
     }
 
     bool close(std::int64_t, std::string& error) override {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -477,27 +478,59 @@ void expectAsTheMuxerAssemblesIt(const std::string& path) {
     WebPMuxDelete(mux);
 }
 
-TEST(RecordGif, APaletteChangeIsShownAndTheFramesAfterItStillCompose) {
+// An encoder writing `name` in a scratch folder, as the recorder drives
+// one; finish() ends it and puts the file in place.
+struct EncoderFile {
     TempFolder folder;
-    const std::string path = folder.file("palette.gif");
+    std::string path;
     host::OutputFile file;
+    std::unique_ptr<host::FrameEncoder> encoder;
     std::string error;
-    ASSERT_TRUE(file.open(path, error));
-    auto encoder = host::makeFrameEncoder({host::RecordFormat::Gif, 1, false}, file, error);
-    ASSERT_TRUE(encoder);
+
+    EncoderFile(const char* name, const host::RecordSettings& settings) : path(folder.file(name)) {
+        if (file.open(path, error)) encoder = host::makeFrameEncoder(settings, file, error);
+    }
+    bool add(const host::RecordFrame& frame) { return encoder->add(frame, error); }
+    bool finish(std::int64_t endNs) {
+        if (!encoder->finish(endNs, error)) return false;
+        encoder.reset();
+        return file.commit(error);
+    }
+};
+
+TEST(RecordGif, APaletteChangeIsShownAndTheFramesAfterItStillCompose) {
+    EncoderFile out("palette.gif", {host::RecordFormat::Gif, 1, false});
+    ASSERT_TRUE(out.encoder) << out.error;
     const std::vector<std::uint32_t> swapped = {0xFFFF0000u, 0xFF000000u, 0xFF00FF00u, 0xFFFFFFFFu};
     auto ones = flatFrame(1);
-    ASSERT_TRUE(encoder->add({ones, PALETTE, 0}, error));
-    ASSERT_TRUE(encoder->add({ones, swapped, 20 * MS}, error));
+    ASSERT_TRUE(out.add({ones, PALETTE, 0}));
+    ASSERT_TRUE(out.add({ones, swapped, 20 * MS}));
     ones[1000] = 2;
-    ASSERT_TRUE(encoder->add({ones, PALETTE, 40 * MS}, error));
-    ASSERT_TRUE(encoder->finish(60 * MS, error));
-    encoder.reset();
-    ASSERT_TRUE(file.commit(error)) << error;
-    const DecodedGif gif = decodeGif(path);
+    ASSERT_TRUE(out.add({ones, PALETTE, 40 * MS}));
+    ASSERT_TRUE(out.finish(60 * MS)) << out.error;
+    const DecodedGif gif = decodeGif(out.path);
     ASSERT_EQ(gif.delays, (std::vector<int>{2, 2, 2}));
     std::vector<std::uint32_t> expected(FRAME_PIXELS, PALETTE[1]);
     expected[1000] = PALETTE[2];
+    EXPECT_TRUE(gif.last == expected);
+}
+
+// A hold longer than a GIF delay holds (655.35 s) goes on in frames that
+// change nothing, also after a palette change, and keeps its time.
+TEST(RecordGif, ALongHoldKeepsItsTimeAndItsPicture) {
+    EncoderFile out("long.gif", {host::RecordFormat::Gif, 1, false});
+    ASSERT_TRUE(out.encoder) << out.error;
+    const std::vector<std::uint32_t> swapped = {0xFFFF0000u, 0xFF000000u, 0xFF00FF00u, 0xFFFFFFFFu};
+    auto ones = flatFrame(1);
+    ASSERT_TRUE(out.add({ones, PALETTE, 0}));
+    ones[1000] = 2;
+    ASSERT_TRUE(out.add({ones, swapped, 20 * MS}));
+    const std::int64_t holdCs = 2 * 65535 + 8930;
+    ASSERT_TRUE(out.finish((20 + holdCs * 10) * MS)) << out.error;
+    const DecodedGif gif = decodeGif(out.path);
+    EXPECT_EQ(gif.delays, (std::vector<int>{2, 65535, 65535, 8930}));
+    std::vector<std::uint32_t> expected(FRAME_PIXELS, swapped[1]);
+    expected[1000] = swapped[2];
     EXPECT_TRUE(gif.last == expected);
 }
 
@@ -546,32 +579,25 @@ TEST(RecordTiming, AFrameRateCapMergesFramesAndKeepsTheTotal) {
 // change at all, one pixel at odd coordinates (frames start at even ones)
 // and a hold longer than one frame's duration can be.
 TEST(RecordWebp, ChangedRectanglesComposeIntoEachPictureAndLongHoldsKeepTheirTime) {
-    TempFolder folder;
-    const std::string path = folder.file("parts.webp");
-    host::OutputFile file;
-    std::string error;
-    ASSERT_TRUE(file.open(path, error));
-    auto encoder = host::makeFrameEncoder({host::RecordFormat::Webp, 1, false}, file, error);
-    ASSERT_TRUE(encoder);
+    EncoderFile out("parts.webp", {host::RecordFormat::Webp, 1, false});
+    ASSERT_TRUE(out.encoder) << out.error;
     const std::vector<std::uint32_t> swapped = {0xFFFF0000u, 0xFF000000u, 0xFF00FF00u, 0xFFFFFFFFu};
     auto ones = flatFrame(1);
-    ASSERT_TRUE(encoder->add({ones, PALETTE, 0}, error));
-    ASSERT_TRUE(encoder->add({ones, swapped, 20 * MS}, error));
-    ASSERT_TRUE(encoder->add({ones, swapped, 40 * MS}, error));
+    ASSERT_TRUE(out.add({ones, PALETTE, 0}));
+    ASSERT_TRUE(out.add({ones, swapped, 20 * MS}));
+    ASSERT_TRUE(out.add({ones, swapped, 40 * MS}));
     const std::size_t odd = 3 * 640 + 5;
     ones[odd] = 2;
-    ASSERT_TRUE(encoder->add({ones, swapped, 60 * MS}, error));
+    ASSERT_TRUE(out.add({ones, swapped, 60 * MS}));
     const std::int64_t fiveHoursMs = 5LL * 3600 * 1000;
-    ASSERT_TRUE(encoder->finish((60 + fiveHoursMs) * MS, error));
-    encoder.reset();
-    ASSERT_TRUE(file.commit(error)) << error;
-    const DecodedWebp webp = decodeWebp(path);
+    ASSERT_TRUE(out.finish((60 + fiveHoursMs) * MS)) << out.error;
+    const DecodedWebp webp = decodeWebp(out.path);
     EXPECT_EQ(webp.frames, 5);
     EXPECT_EQ(webp.endMs, 60 + fiveHoursMs);
     std::vector<std::uint32_t> expected(FRAME_PIXELS, swapped[1]);
     expected[odd] = swapped[2];
     EXPECT_TRUE(webp.last == expected);
-    expectAsTheMuxerAssemblesIt(path);
+    expectAsTheMuxerAssemblesIt(out.path);
 }
 
 TEST(RecordRun, GifOf200FramesLastsTheirTimeAndEndsOnTheScreenshot) {
