@@ -18,6 +18,12 @@
 
 #include <io.h>
 #include <windows.h>
+
+// A name in a folder, as NTFS and FAT take it; PATH_MAX is Windows' own
+// 260 in <climits>.
+#ifndef NAME_MAX
+#define NAME_MAX 255
+#endif
 #endif
 
 #include "host/io/quoted.h"
