@@ -2,7 +2,8 @@
 // The scheduler's state: how the program's statements are counted against
 // emulated time, and when the host is served. The event trap, the key poll
 // and the keyboard know nothing of it beyond the few notes they send it
-// (an event waits, the clock moved on without statements).
+// (an event waits, the clock moved on without statements, a pause can
+// never end).
 
 #include <cstdint>
 
