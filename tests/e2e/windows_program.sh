@@ -14,6 +14,11 @@ other_build() { wine_run "$windows/crawlers.exe" "$@"; }
 dir=$same_runs_dir
 
 same_runs_all
+# A command tail beyond ASCII: Windows' code page 932 where the native
+# program has iconv's CP932 (full-width, half-width kana, no form at all).
+for count in ８ ｱ あ é; do
+  same_runs_compare /dev/null --display=headless --clock=07:00:00 --keys=100:A "$count"
+done
 # The screenshot and the recordings its libraries make, byte for byte the
 # native program's (the same giflib, libpng, libwebp and zlib); WebM and
 # MP4 are not there, and say so.
