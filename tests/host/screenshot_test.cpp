@@ -40,6 +40,27 @@ std::vector<std::uint32_t> readPng(const std::string& path, int& width, int& hei
 
 std::string temporaryPath(const char* name) { return testing::TempDir() + name + std::to_string(getpid()) + ".png"; }
 
+// The --screenshot PNG a headless run of `program` writes, read back.
+std::vector<std::uint32_t> screenshotOfRun(const char* name, void (*program)(), int& width, int& height) {
+    const std::string path = temporaryPath(name);
+    host::Options options;
+    options.screenshotPath = path;
+    machine::Machine m;
+    host::HeadlessFrontEnd frontEnd(options);
+    std::string error;
+    if (!frontEnd.open(m, error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    m.attachHost(&frontEnd);
+    testing_support::runProgram(m, program);
+    frontEnd.close(m);
+    m.attachHost(nullptr);
+    std::vector<std::uint32_t> pixels = readPng(path, width, height);
+    std::remove(path.c_str());
+    return pixels;
+}
+
 constexpr std::uint32_t RED = 0xFFFF0000u;
 constexpr std::uint32_t BLACK = 0xFF000000u;
 
@@ -80,26 +101,17 @@ TEST(Screenshot, WithoutDrawingItIsThePictureAtTheEnd) {
 }
 
 TEST(Screenshot, ARunWritesItsLastFrameAsPng) {
-    const std::string path = temporaryPath("last_frame");
-    host::Options options;
-    options.screenshotPath = path;
-    machine::Machine m;
-    host::HeadlessFrontEnd frontEnd(options);
-    std::string error;
-    ASSERT_TRUE(frontEnd.open(m, error));
-    m.attachHost(&frontEnd);
-    testing_support::runProgram(m, [] {
-        rt::openGraphicsScreen(0);
-        rt::clearScreen(0);
-        rt::drawCircle(320, 200, 5.0f, 12);  // dark red, level 10
-        rt::setForegroundColour(7);
-        rt::clearScreen(0);
-    });
-    frontEnd.close(m);
-    m.attachHost(nullptr);
     int width = 0, height = 0;
-    const std::vector<std::uint32_t> pixels = readPng(path, width, height);
-    std::remove(path.c_str());
+    const std::vector<std::uint32_t> pixels = screenshotOfRun(
+        "last_frame",
+        [] {
+            rt::openGraphicsScreen(0);
+            rt::clearScreen(0);
+            rt::drawCircle(320, 200, 5.0f, 12);  // dark red, level 10
+            rt::setForegroundColour(7);
+            rt::clearScreen(0);
+        },
+        width, height);
     ASSERT_EQ(width, 640);
     ASSERT_EQ(height, 400);
     EXPECT_EQ(pixels[200 * 640 + 325], 0xFFAA0000u);
@@ -110,25 +122,16 @@ TEST(Screenshot, ARunWritesItsLastFrameAsPng) {
 // the screenshot is taken before the run time hands the screen back, so the
 // text cursor it shows again is not in it.
 TEST(Screenshot, ARunThatDrewNothingIsBlack) {
-    const std::string path = temporaryPath("nothing_drawn");
-    host::Options options;
-    options.screenshotPath = path;
-    machine::Machine m;
-    host::HeadlessFrontEnd frontEnd(options);
-    std::string error;
-    ASSERT_TRUE(frontEnd.open(m, error));
-    m.attachHost(&frontEnd);
-    testing_support::runProgram(m, [] {
-        rt::openGraphicsScreen(0);
-        rt::clearScreen(0);
-        rt::setForegroundColour(7);
-        rt::clearScreen(0);
-    });
-    frontEnd.close(m);
-    m.attachHost(nullptr);
     int width = 0, height = 0;
-    const std::vector<std::uint32_t> pixels = readPng(path, width, height);
-    std::remove(path.c_str());
+    const std::vector<std::uint32_t> pixels = screenshotOfRun(
+        "nothing_drawn",
+        [] {
+            rt::openGraphicsScreen(0);
+            rt::clearScreen(0);
+            rt::setForegroundColour(7);
+            rt::clearScreen(0);
+        },
+        width, height);
     ASSERT_EQ(pixels.size(), std::size_t{640} * 400);
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), BLACK), 640 * 400);
 }
