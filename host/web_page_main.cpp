@@ -1,9 +1,9 @@
-// The program on a web page (emscripten). The page's script hands over the
+// The program on a web page (emscripten). The web page's script hands over the
 // URL's query as name=value pairs; they become the command line, so every
 // value is read as the command line reads it, but what goes wrong is said in
-// the page's own terms: the parameter as the address has it and the values
+// the web page's own terms: the parameter as the address has it and the values
 // it takes. What only a terminal or a file system can do is no setting of
-// the page.
+// the web page.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -27,7 +27,7 @@ namespace {
 
 constexpr int USAGE_ERROR = 2;
 
-// The query's names, in the order the page's help lists them; colors is
+// The query's names, in the order the web page's help lists them; colors is
 // colours' other spelling.
 constexpr std::string_view PAGE_SETTINGS[] = {"count", "speed", "colours", "colors", "aspect", "clock", "keys", "help"};
 constexpr const char* SETTINGS_LIST = "count, speed, colours, aspect, clock and keys";
@@ -47,7 +47,7 @@ const host::OptionInfo* optionNamed(const std::vector<host::OptionInfo>& table, 
     return nullptr;
 }
 
-// The command line's help texts speak of --options; the page's of settings.
+// The command line's help texts speak of --options; the web page's of settings.
 std::string inPageTerms(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -153,11 +153,11 @@ int runPage(const std::vector<std::string>& pairs) {
             return 0;
         }
     }
-    // Only the page's settings reach the run: nothing to refuse.
+    // Only the web page's settings reach the run: nothing to refuse.
     const int status =
         host::runMain(line.arguments, host::FrontEndChoice{nullptr, host::openFrontEndOf<host::WebFrontEnd>});
     // The program reads the count itself and reports a bad one in its own
-    // words on the screen (ending normally): the page says what it takes.
+    // words on the screen (ending normally): the web page says what it takes.
     if (status == 0 && !line.count.empty() && app::lastStopCause() == app::StopCause::None) {
         std::fprintf(stderr, "crawlers: count=%s: count is %s\n", line.count.c_str(), COUNT_TAKES);
     }
@@ -169,7 +169,7 @@ int runPage(const std::vector<std::string>& pairs) {
 int main(int argc, char** argv) {
     const int status = runPage(std::vector<std::string>(argv + 1, argv + argc));
     // A main that handed control to the browser on the way returned to it
-    // long ago: the page hears of the end from here.
+    // long ago: the web page hears of the end from here.
     std::fflush(stdout);
     std::fflush(stderr);
     crawlersEnded(status);

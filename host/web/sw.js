@@ -1,6 +1,6 @@
 'use strict';
-// The page's files, kept for offline use. The query is the program's
-// command line, so any query is the same page: the cache is asked without
+// The web page's files, kept for offline use. The query is the program's
+// command line, so any query is the same web page: the cache is asked without
 // it. The network comes first, so a new build is seen at once; without a
 // network the kept files answer.
 const CACHE = 'crawlers';

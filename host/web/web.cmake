@@ -1,7 +1,7 @@
-# The browser build (emscripten): the page, and the same program for node.
+# The browser build (emscripten): the web page, and the same program for node.
 #   ${CRAWLERS_WEB_DIR}/index.html, web_page.js, crawlers.js, crawlers.wasm, sw.js,
 #     manifest.json, favicon.png, icon-192.png, icon-512.png, og-image.png
-#   ${CRAWLERS_WEB_DIR}/crawlers.html: the whole page in one file
+#   ${CRAWLERS_WEB_DIR}/crawlers.html: the whole web page in one file
 #   ${CRAWLERS_WEB_DIR}/node/crawlers.js (+ .wasm): the native command line, headless
 set(CRAWLERS_WEB_DIR ${PROJECT_BINARY_DIR}/web_page CACHE PATH "Where the browser build puts the web page")
 
@@ -15,7 +15,7 @@ foreach(target crawlers_compat crawlers_machine crawlers_runtime crawlers_app cr
 endforeach()
 set(web_link_options -fexceptions -sALLOW_MEMORY_GROWTH=1 $<$<CONFIG:Release>:-O2 -flto>)
 
-# The page: the program's loop blocks, so ASYNCIFY lets it hand control
+# The web page: the program's loop blocks, so ASYNCIFY lets it hand control
 # back to the browser; each run is a fresh instance (createCrawlers()).
 # Only the program's own functions are instrumented: every call from main
 # down to a yield is one of them (the C++ library's are never on that path).
@@ -60,7 +60,7 @@ if(CRAWLERS_NATIVE_PROGRAM AND CRAWLERS_CONVERT)
             -extent 1200x630 -strip -define png:exclude-chunks=date,time ${CRAWLERS_WEB_DIR}/og-image.png
     DEPENDS ${screen}
     VERBATIM)
-  # The whole page in one file, for a disk or a mail: it opens from file://.
+  # The whole web page in one file, for a disk or a mail: it opens from file://.
   add_custom_command(
     OUTPUT ${CRAWLERS_WEB_DIR}/crawlers.html
     COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/make_single_page.py ${CRAWLERS_WEB_DIR}

@@ -57,7 +57,7 @@ EM_JS(void, crawlersToggleFullscreen, (), { Module.crawlersWebPage.toggleFullscr
 EM_ASYNC_JS(void, crawlersYield, (), { await Module.crawlersWebPage.yieldToBrowser(); });
 
 // A wait of the program's own (the pace, a pause, the prompt), through the
-// page, which stops a run a new one replaced right there.
+// web page, which stops a run a new one replaced right there.
 EM_ASYNC_JS(void, crawlersSleep, (int ms), { await Module.crawlersWebPage.sleep(ms); });
 
 namespace host {

@@ -1,5 +1,5 @@
 'use strict';
-// The page around the program: the canvas it draws on, the keys it reads,
+// The web page around the program: the canvas it draws on, the keys it reads,
 // the settings it gets from the address, the controls, and new runs. The
 // program's front end (web_front_end.cpp) calls the methods of the object
 // each run gets as Module.crawlersWebPage.
@@ -185,7 +185,7 @@ const crawlersWebPage = (() => {
         context.putImageData(session.image, x, y, areaX, areaY, areaWidth, areaHeight);
       }),
       toggleFullscreen: live(toggleFullscreen),
-      // A hidden page gets the browser's throttled timers instead: flat out
+      // A hidden web page gets the browser's throttled timers instead: flat out
       // in a background tab would only burn power.
       yieldToBrowser: () => (!session.live ? never : new Promise((resume) => {
         if (document.hidden) {
@@ -220,8 +220,8 @@ const crawlersWebPage = (() => {
   }
 
   let createModule = null;
-  // The one-file page carries the wasm with it (crawlersWasmBinary); the
-  // served page fetches crawlers.wasm.
+  // The one-file web page carries the wasm with it (crawlersWasmBinary); the
+  // served web page fetches crawlers.wasm.
   const create = (options) => createModule(typeof crawlersWasmBinary === 'undefined' ? options
     : { ...options, wasmBinary: crawlersWasmBinary });
 
@@ -242,7 +242,7 @@ const crawlersWebPage = (() => {
     create({
       arguments: commandLine(location.search),
       crawlersWebPage: session.forProgram,
-      // The console's text is on the canvas too; the page's help is not.
+      // The console's text is on the canvas too; the web page's help is not.
       print: (text) => {
         if (!session.live) return;
         if (document.body.dataset.state === 'running') console.log(text);
@@ -376,7 +376,7 @@ const crawlersWebPage = (() => {
     commandLine,
     start(createCrawlers) {
       createModule = createCrawlers;
-      // Installed, and the page's files kept for offline use; a page
+      // Installed, and the web page's files kept for offline use; a web page
       // opened from a file has neither.
       if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
         navigator.serviceWorker.register('sw.js').catch(() => {});

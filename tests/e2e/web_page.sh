@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The web page in Debian's chromium, headless: the picture against the native
-# program's, keys, the end of a run and a new one, the query's messages.
+# program's, keys, the end of a run and a new one, the query's messages, the
+# controls, touch, installing, offline, the one-file page and its size.
 set -u
 bin=${1:?usage: web_page.sh path/to/crawlers}
 here=$(cd "$(dirname "$0")/.." && pwd)
