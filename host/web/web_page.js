@@ -341,8 +341,6 @@ const crawlersWebPage = (() => {
     canvas.focus();
     press(SPACE);
   });
-  canvas.addEventListener('focus', () => canvas.classList.add('focused'));
-  canvas.addEventListener('blur', () => canvas.classList.remove('focused'));
 
   buttons.end.addEventListener('click', () => press(SPACE));
   buttons.pause.addEventListener('click', () => press(CTRL_S));
