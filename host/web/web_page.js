@@ -84,9 +84,14 @@ const crawlersWebPage = (() => {
     }
   }
 
+  // The form's settings, with the clock and the key script the address has:
+  // a run the page starts itself carries nothing else (not ?help, not a
+  // name the program refused).
   function settingsFromForm(params) {
-    const next = new URLSearchParams(params);
-    next.delete('colors');
+    const next = new URLSearchParams();
+    for (const name of ['clock', 'keys']) {
+      if (params.has(name)) next.set(name, params.get(name));
+    }
     for (const [name, field] of Object.entries(fields)) {
       const value = field.value.trim();
       if (value === DEFAULTS[name]) next.delete(name);

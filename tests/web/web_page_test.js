@@ -242,6 +242,14 @@ const tests = {
       check(expected.test(shown.message) && !shown.message.includes('--'), query + ': ' + JSON.stringify(shown.message));
       await page.close();
     }
+    // A setting changed on the page runs without what was refused.
+    const refused = await openPage('?wobble=1&count=5');
+    await waitFor(refused, () => document.body.dataset.state === 'refused');
+    await refused.select('#colours', '8');
+    await waitFor(refused, () => document.body.dataset.state === 'running');
+    const now = settingsOf((await state(refused)).query);
+    check(!('wobble' in now) && now.count === '5' && now.colours === '8', 'after a refusal: ' + JSON.stringify(now));
+    await refused.close();
     // A count out of range is the program's: its report on the screen, then the page's word.
     const page = await openPage('?count=728');
     await waitFor(page, () => document.body.dataset.state === 'running');
