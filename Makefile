@@ -32,9 +32,10 @@ run: build
 	$(BUILD)/crawlers $(ARGS)
 
 # With emscripten at hand the browser build is built, and tested with the
-# rest; so is the Windows build with mingw-w64.
+# rest; so is the Windows build with mingw-w64. Under CI=true a test that
+# skips fails the run.
 test: build $(if $(HAVE_EMSCRIPTEN),web-tests) $(if $(HAVE_MINGW),windows)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	scripts/run-ctest $(BUILD) --output-on-failure -j $(JOBS)
 
 # The native program draws the page's icons, as it draws the package's.
 web: deps $(BUILD)/CMakeCache.txt
@@ -60,7 +61,7 @@ $(ASAN_BUILD)/CMakeCache.txt:
 
 test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:suppressions=$(CURDIR)/tests/asan.supp LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:suppressions=$(CURDIR)/tests/asan.supp LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 scripts/run-ctest $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The README's and the man page's option, exit status and key tables,
 # written again from the program's own (a test fails while they differ).
