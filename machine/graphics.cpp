@@ -54,7 +54,7 @@ constexpr int TABLE_RADIUS_MOST = 5;
 
 struct CircleOffsets {
     int count = 0;
-    std::array<int, 8 * (TABLE_RADIUS_MOST + 1)> offsets{};  // eight per step of the walk at most
+    std::array<int, std::size_t{8} * (TABLE_RADIUS_MOST + 1)> offsets{};  // eight per step of the walk at most
 };
 
 constexpr CircleOffsets circleOffsets(int radius) {
@@ -161,7 +161,7 @@ void Graphics::box(int x1, int y1, int x2, int y2, int colour, bool filled) {
         const int left = std::max(x1, window_.left), right = std::min(x2, window_.right);
         const int top = std::max(y1, window_.top), bottom = std::min(y2, window_.bottom);
         for (int y = top; y <= bottom && left <= right; ++y) {
-            auto row = p.begin() + static_cast<std::ptrdiff_t>(y) * VRAM_WIDTH;
+            std::uint8_t* row = p.data() + static_cast<std::ptrdiff_t>(y) * VRAM_WIDTH;
             std::fill(row + left, row + right + 1, code);
         }
     } else {

@@ -6,6 +6,7 @@
 // machine/graphics_bios.h.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace machine {
@@ -62,7 +63,7 @@ using ClearHook = void (*)(void* context);
 
 class Graphics {
 public:
-    using Page = std::array<std::uint8_t, VRAM_WIDTH * VRAM_HEIGHT>;
+    using Page = std::array<std::uint8_t, std::size_t{VRAM_WIDTH} * VRAM_HEIGHT>;
 
     explicit Graphics(PaletteSize size = PaletteSize::Sixteen) : paletteSize_(size) { initialise(); }
 

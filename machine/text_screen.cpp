@@ -22,8 +22,9 @@ void TextScreen::newLine() {
         return;
     }
     // Scroll the text lines up by one.
-    std::copy(cells_.begin() + TEXT_COLUMNS, cells_.begin() + lineCount_ * TEXT_COLUMNS, cells_.begin());
-    std::fill(cells_.begin() + (lineCount_ - 1) * TEXT_COLUMNS, cells_.begin() + lineCount_ * TEXT_COLUMNS, TextCell{});
+    TextCell* const linesEnd = cells_.data() + static_cast<std::ptrdiff_t>(lineCount_) * TEXT_COLUMNS;
+    std::copy(cells_.data() + TEXT_COLUMNS, linesEnd, cells_.data());
+    std::fill(linesEnd - TEXT_COLUMNS, linesEnd, TextCell{});
 }
 
 void TextScreen::putByte(std::uint8_t byte) {

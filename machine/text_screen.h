@@ -5,6 +5,7 @@
 // cells, the lead byte in the left one.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "machine/shift_jis.h"
@@ -106,7 +107,7 @@ public:
 private:
     void newLine();
 
-    std::array<TextCell, TEXT_COLUMNS * TEXT_MAX_LINES> cells_{};
+    std::array<TextCell, std::size_t{TEXT_COLUMNS} * TEXT_MAX_LINES> cells_{};
     int lineCount_ = 25;
     std::uint8_t modeOtherBits_ = 0;
     CursorForm cursorForm_{};

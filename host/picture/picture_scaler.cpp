@@ -103,7 +103,8 @@ void PictureScaler::scaleArea(const Pixel* picture, const PixelRect& area, std::
             std::memcpy(row + area.x, from + area.x, spanBytes);
         } else if (width() == 2 * PICTURE_WIDTH) {
             // The common doubled width: each pixel twice, no map.
-            for (int x = area.x / 2; x < (area.x + area.width) / 2; ++x) row[2 * x] = row[2 * x + 1] = from[x];
+            for (std::ptrdiff_t x = area.x / 2; x < (area.x + area.width) / 2; ++x)
+                row[2 * x] = row[2 * x + 1] = from[x];
         } else {
             for (int x = area.x; x < area.x + area.width; ++x) row[x] = from[columns_[x]];
         }
