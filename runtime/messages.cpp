@@ -1,6 +1,5 @@
 #include "runtime/messages.h"
 
-#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -42,8 +41,10 @@ constexpr std::array MESSAGES{
 // clang-format on
 
 const Message* find(std::uint16_t key) {
-    auto it = std::find_if(MESSAGES.begin(), MESSAGES.end(), [key](const Message& m) { return m.key == key; });
-    return it == MESSAGES.end() ? nullptr : &*it;
+    for (const Message& m : MESSAGES) {
+        if (m.key == key) return &m;
+    }
+    return nullptr;
 }
 
 }  // namespace

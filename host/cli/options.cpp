@@ -1,5 +1,6 @@
 #include "host/cli/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -25,11 +26,7 @@ bool parseInt(const std::string& text, long lo, long hi, long& out) {
 }
 
 bool digitsOnly(const std::string& s) {
-    if (s.empty()) return false;
-    for (char ch : s) {
-        if (ch < '0' || ch > '9') return false;
-    }
-    return true;
+    return !s.empty() && std::ranges::all_of(s, [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
 }  // namespace

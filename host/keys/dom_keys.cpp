@@ -128,6 +128,7 @@ std::optional<char32_t> singleCharacter(std::string_view text) {
 
 std::vector<std::string_view> namedDomKeys() {
     std::vector<std::string_view> codes;
+    codes.reserve(std::size(NAMED_KEYS));
     for (const auto& entry : NAMED_KEYS) codes.push_back(entry.first);
     return codes;
 }

@@ -108,6 +108,7 @@ bool isHeldKey(std::uint8_t code) {
 
 std::vector<std::string_view> keyNames() {
     std::vector<std::string_view> names;
+    names.reserve(std::size(KEY_NAMES));
     for (const auto& entry : KEY_NAMES) names.push_back(entry.first);
     return names;
 }

@@ -24,11 +24,7 @@ std::string upper(std::string_view text) {
 }
 
 bool allDigits(std::string_view text) {
-    if (text.empty()) return false;
-    for (char ch : text) {
-        if (ch < '0' || ch > '9') return false;
-    }
-    return true;
+    return !text.empty() && std::ranges::all_of(text, [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
 // N or @SECONDS.
@@ -149,6 +145,7 @@ std::vector<machine::KeyPress> KeyScript::takeDue(bool atFrame, std::int64_t upT
     }
     std::stable_sort(due.begin(), due.end(), [](const ScriptedKey* a, const ScriptedKey* b) { return a->at < b->at; });
     std::vector<machine::KeyPress> presses;
+    presses.reserve(due.size());
     for (const ScriptedKey* key : due) presses.push_back(key->press);
     findNextKeys();
     return presses;
