@@ -20,7 +20,7 @@ const char* shiftJisCodesetName() {
 #else
     static const char* name = [] {
         iconv_t cd = iconv_open("UTF-8", "CP932");
-        if (cd != reinterpret_cast<iconv_t>(-1)) {
+        if (cd != ICONV_FAILED) {
             iconv_close(cd);
             return "CP932";
         }

@@ -21,6 +21,12 @@ const char* shiftJisCodesetName();
 // True when the locale already speaks Shift-JIS, so bytes pass through raw.
 bool localeIsShiftJis(const std::string& codeset);
 
+#if !defined(_WIN32)
+// What iconv_open gives when it cannot convert, as POSIX spells it: -1 in a
+// pointer (a value, not an address).
+inline const iconv_t ICONV_FAILED = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+#endif
+
 // An iconv conversion, owned (on Windows, the system's code pages).
 class Converter {
 public:
@@ -31,7 +37,7 @@ public:
 #if defined(_WIN32)
     bool valid() const { return from_page_ != 0 && to_page_ != 0; }
 #else
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    bool valid() const { return cd_ != ICONV_FAILED; }
 #endif
 
     // Converts as much as forms whole characters; a character that has no

@@ -206,7 +206,9 @@ bool WindowFrontEnd::openForeign(machine::Machine& machine, std::string& error) 
     // A window of X's own, by its id: only the X11 driver can take one.
     video_ = std::make_unique<SdlVideo>("x11");
     if (!video_->ok) return fail(SDL_GetError());
-    window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id))));
+    // SDL takes X's window id in a pointer.
+    window_.reset(SDL_CreateWindowFrom(
+        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id))));  // NOLINT(performance-no-int-to-ptr)
     if (!window_) return fail(SDL_GetError());
     foreign_->watch(window_.get());
     loss_->watch(window_.get());
@@ -338,16 +340,19 @@ void WindowFrontEnd::draw(SDL_Surface* surface, bool full) {
     auto* staging = reinterpret_cast<std::uint8_t*>(staging_.data());
     const int stagingPitch = layout.width * 4;
     const int bytesPerPixel = surface->format->BytesPerPixel;
-    auto* target = asIs ? pixels + static_cast<std::ptrdiff_t>(layout.y) * surface->pitch + layout.x * 4 : staging;
+    auto* target = asIs ? pixels + static_cast<std::ptrdiff_t>(layout.y) * surface->pitch +
+                              static_cast<std::ptrdiff_t>(layout.x) * 4
+                        : staging;
     for (PixelRect area :
          scaled_.update(picture_.argb(), picture_.rowsComposed(), target, asIs ? surface->pitch : stagingPitch)) {
         if (!asIs) {
-            SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888,
-                              staging + static_cast<std::ptrdiff_t>(area.y) * stagingPitch + area.x * 4, stagingPitch,
-                              surface->format->format,
-                              pixels + static_cast<std::ptrdiff_t>(layout.y + area.y) * surface->pitch +
-                                  static_cast<std::ptrdiff_t>(layout.x + area.x) * bytesPerPixel,
-                              surface->pitch);
+            SDL_ConvertPixels(
+                area.width, area.height, SDL_PIXELFORMAT_ARGB8888,
+                staging + static_cast<std::ptrdiff_t>(area.y) * stagingPitch + static_cast<std::ptrdiff_t>(area.x) * 4,
+                stagingPitch, surface->format->format,
+                pixels + static_cast<std::ptrdiff_t>(layout.y + area.y) * surface->pitch +
+                    static_cast<std::ptrdiff_t>(layout.x + area.x) * bytesPerPixel,
+                surface->pitch);
         }
         area.x += layout.x;
         area.y += layout.y;
