@@ -171,7 +171,7 @@ run --trace="$dir/whole.csv" 728 >/dev/null 2>&1
 [ "$(tail -n 1 "$dir/whole.csv")" = "# ended: run-time error 9 after frame 0" ] || fail "error end: $(tail -n 1 "$dir/whole.csv")"
 echo old >"$dir/old.csv"
 echo old >"$dir/old.png"
-DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= "$bin" --display=window --trace="$dir/old.csv" --screenshot="$dir/old.png" 8 </dev/null 2>/dev/null; rc=$?
+DISPLAY='' WAYLAND_DISPLAY='' SDL_VIDEODRIVER='' "$bin" --display=window --trace="$dir/old.csv" --screenshot="$dir/old.png" 8 </dev/null 2>/dev/null; rc=$?
 [ "$rc" -eq 255 ] || fail "no display: exit code $rc"
 [ "$(cat "$dir/old.csv")" = old ] && [ "$(cat "$dir/old.png")" = old ] || fail "a run that never started changed the older files"
 run --trace="$dir/old.csv" --screenshot="$dir/missing/x.png" 2>/dev/null; rc=$?

@@ -22,7 +22,7 @@ for ext in gif webm mp4 webp; do
   file="$dir/run.$ext"
   run --keys=50:STOP --record="$file" --screenshot="$dir/shot_$ext.png" || fail "$ext: exit code $?"
   [ -s "$file" ] || { fail "$ext: no file"; continue; }
-  ls -A "$dir" | grep -q '\.part-' && fail "$ext: a temporary file was left"
+  find "$dir" -maxdepth 1 -name '*.part-*' | grep -q . && fail "$ext: a temporary file was left"
   case $ext in
     webm | mp4)
       probe=$(ffprobe -v error -count_frames -show_entries format=duration:stream=nb_read_frames,display_aspect_ratio \
@@ -148,12 +148,12 @@ grep -q "cannot write $dir/none/run.gif" <<<"$err" || fail "missing folder: mess
 mkdir "$dir/killed"
 "$bin" --display=headless --record="$dir/killed/run.webm" </dev/null >/dev/null 2>&1 &
 pid=$!
-partLanded() { ls -A "$dir/killed" | grep -q '\.part-'; }
+partLanded() { find "$dir/killed" -name '*.part-*' | grep -q .; }
 wait_for 5 partLanded
 kill -9 "$pid"
 wait "$pid" 2>/dev/null
 pid=
 [ -e "$dir/killed/run.webm" ] && fail "killed run: run.webm exists"
-ls -A "$dir/killed" | grep -q '^\.run\.webm\.part-' || fail "killed run: no temporary file seen: $(ls -A "$dir/killed")"
+find "$dir/killed" -name '.run.webm.part-*' | grep -q . || fail "killed run: no temporary file seen: $(ls -A "$dir/killed")"
 
 finish_checks "all record checks passed"
