@@ -26,7 +26,7 @@ bool parseInt(const std::string& text, long lo, long hi, long& out) {
 }
 
 bool digitsOnly(const std::string& s) {
-    return !s.empty() && std::ranges::all_of(s, [](char ch) { return ch >= '0' && ch <= '9'; });
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
 }  // namespace

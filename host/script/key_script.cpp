@@ -24,7 +24,7 @@ std::string upper(std::string_view text) {
 }
 
 bool allDigits(std::string_view text) {
-    return !text.empty() && std::ranges::all_of(text, [](char ch) { return ch >= '0' && ch <= '9'; });
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
 // N or @SECONDS.
