@@ -53,9 +53,7 @@ std::optional<ScreensaverCommand> parseScreensaverCommand(const std::vector<std:
             }
             error = "/p needs the preview window's handle, in decimal";
             return std::nullopt;
-        default:
-            error = "unknown screensaver argument '" + first + "' (/s, /p HWND or /c)";
-            return std::nullopt;
+        default: error = "unknown screensaver argument '" + first + "' (/s, /p HWND or /c)"; return std::nullopt;
     }
 }
 

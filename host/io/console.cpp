@@ -92,9 +92,8 @@ void ConsoleWriter::writeRaw(const std::string& bytes) {
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
     if (DWORD mode = 0; !bytes.empty() && GetConsoleMode(handle, &mode)) {
         std::wstring wide(bytes.size(), L'\0');
-        wide.resize(static_cast<std::size_t>(
-            MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
-                                static_cast<int>(wide.size()))));
+        wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
+            CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), static_cast<int>(wide.size()))));
         DWORD written = 0;
         if (!WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) broken_ = true;
         return;

@@ -119,7 +119,10 @@ std::string Converter::convert(const std::string& input, const std::string& repl
         // A character cut off by the end of the input waits for the rest.
         std::size_t whole = 1;
         if (from_page_ == CP_UTF8) {
-            whole = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 1;
+            whole = lead >= 0xF0 && lead <= 0xF4   ? 4
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                   : 1;
         } else if (machine::isShiftJisLead(lead)) {
             whole = 2;
         }

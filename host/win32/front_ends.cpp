@@ -17,7 +17,8 @@ std::string refuse(const Options& options) {
 
 std::unique_ptr<FrontEnd> openFrontEnd(const Options& options, Recorder* recorder, machine::Machine& machine,
                                        std::string& error) {
-    if (options.display == DisplayKind::Headless) return openFrontEndOf<HeadlessFrontEnd>(options, recorder, machine, error);
+    if (options.display == DisplayKind::Headless)
+        return openFrontEndOf<HeadlessFrontEnd>(options, recorder, machine, error);
     return openFrontEndOf<WindowFrontEnd>(options, recorder, machine, error);
 }
 

@@ -111,13 +111,12 @@ bool saveScreensaverSettings(const ScreensaverSettings& settings) {
     const std::wstring count = wideFromUtf8(settings.count);
     const DWORD colours = static_cast<DWORD>(settings.colours);
     const DWORD square = settings.square ? 1 : 0;
-    const bool saved =
-        RegSetValueExW(key, L"Count", 0, REG_SZ, reinterpret_cast<const BYTE*>(count.c_str()),
-                       static_cast<DWORD>((count.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS &&
-        RegSetValueExW(key, L"Colours", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&colours), sizeof colours) ==
-            ERROR_SUCCESS &&
-        RegSetValueExW(key, L"SquarePixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&square), sizeof square) ==
-            ERROR_SUCCESS;
+    const bool saved = RegSetValueExW(key, L"Count", 0, REG_SZ, reinterpret_cast<const BYTE*>(count.c_str()),
+                                      static_cast<DWORD>((count.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS &&
+                       RegSetValueExW(key, L"Colours", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&colours),
+                                      sizeof colours) == ERROR_SUCCESS &&
+                       RegSetValueExW(key, L"SquarePixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&square),
+                                      sizeof square) == ERROR_SUCCESS;
     RegCloseKey(key);
     return saved;
 }
@@ -148,8 +147,8 @@ void showScreensaverSettings(std::uintptr_t ownerHandle) {
     control(dialog.window, L"STATIC", L"Number of crawlers (1 to 727):", SS_LEFT, 12, 16, 180, 20, 0);
     dialog.count = control(dialog.window, L"EDIT", wideFromUtf8(settings.count).c_str(),
                            WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, 200, 12, 80, 22, COUNT);
-    dialog.eight = control(dialog.window, L"BUTTON", L"The eight-colour display", WS_TABSTOP | BS_AUTOCHECKBOX, 12,
-                           44, 270, 20, EIGHT_COLOURS);
+    dialog.eight = control(dialog.window, L"BUTTON", L"The eight-colour display", WS_TABSTOP | BS_AUTOCHECKBOX, 12, 44,
+                           270, 20, EIGHT_COLOURS);
     dialog.square = control(dialog.window, L"BUTTON", L"Square pixels (not the 4:3 monitor)",
                             WS_TABSTOP | BS_AUTOCHECKBOX, 12, 70, 270, 20, SQUARE);
     control(dialog.window, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 120, 110, 76, 26, OK_BUTTON);

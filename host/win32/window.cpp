@@ -164,7 +164,8 @@ bool WindowFrontEnd::onOpen(machine::Machine& machine, std::string& error) {
                 return TRUE;
             },
             reinterpret_cast<LPARAM>(&monitors));
-        if (monitors.empty()) monitors.push_back(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+        if (monitors.empty())
+            monitors.push_back(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
         for (const RECT& m : monitors) {
             if (!openSurface(nullptr, m.left, m.top, m.right - m.left, m.bottom - m.top, WS_POPUP | WS_VISIBLE,
                              WS_EX_TOPMOST, error)) {
@@ -399,8 +400,7 @@ void WindowFrontEnd::paint(Surface& surface, bool full, const std::vector<PixelR
             const PixelRect area = surface.scaler.outputArea(source);
             if (area.width <= 0 || area.height <= 0) continue;
             surface.scaler.scale(picture_.argb(), surface.bits, pitch, source);
-            BitBlt(dc, at.x + area.x, at.y + area.y, area.width, area.height, surface.memory, area.x, area.y,
-                   SRCCOPY);
+            BitBlt(dc, at.x + area.x, at.y + area.y, area.width, area.height, surface.memory, area.x, area.y, SRCCOPY);
         }
     }
     ReleaseDC(surface.hwnd, dc);

@@ -42,8 +42,8 @@ private:
     bool onWait(machine::Machine& machine, std::int64_t maxWaitNs) override;
     void onNextRun(machine::Machine& next) override;
 
-    bool openSurface(void* parent, int x, int y, int width, int height, unsigned long style,
-                     unsigned long exStyle, std::string& error);
+    bool openSurface(void* parent, int x, int y, int width, int height, unsigned long style, unsigned long exStyle,
+                     std::string& error);
     void present();
     void presentIfDue();
     void paint(Surface& surface, bool full, const std::vector<PixelRect>& changed);

@@ -72,7 +72,8 @@ TEST(ScreensaverCommand, RunArgumentsAreTheProgramsOwnOptions) {
 
 TEST(ScreensaverCommand, CountsTheSettingsKeep) {
     for (const char* good : {"1", "8", "727"}) EXPECT_TRUE(host::isScreensaverCount(good)) << good;
-    for (const char* bad : {"", "0", "728", "-3", "2.5", "8 ", "&H10"}) EXPECT_FALSE(host::isScreensaverCount(bad)) << bad;
+    for (const char* bad : {"", "0", "728", "-3", "2.5", "8 ", "&H10"})
+        EXPECT_FALSE(host::isScreensaverCount(bad)) << bad;
 }
 
 }  // namespace

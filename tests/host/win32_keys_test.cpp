@@ -122,8 +122,8 @@ TEST(Win32Keys, TheLinuxWindowsKeysForTheSamePhysicalKeys) {
 }
 
 TEST(Win32Keys, TheWindowsOwnKeysAndHeldKeysAreNotPassedOn) {
-    for (const host::Win32KeyEvent& event : {winKey(0x7A), winKey(0x0D, {false, false, true}),
-                                             winKey(0x0D, {false, false, true}, true)}) {
+    for (const host::Win32KeyEvent& event :
+         {winKey(0x7A), winKey(0x0D, {false, false, true}), winKey(0x0D, {false, false, true}, true)}) {
         EXPECT_TRUE(host::isWin32FullscreenKey(event));
         EXPECT_FALSE(host::translateWin32Key(event).has_value());
     }
@@ -149,8 +149,8 @@ TEST(Win32Keys, CharactersTypeAsTheLinuxWindowsTextInput) {
         const char* utf8;
         bool afterMappedKey;
     };
-    const Case cases[] = {{U'é', "é", false}, {U'あ', "あ", false}, {U'ｱ', "ｱ", false}, {U'a', "a", true},
-                          {U'a', "a", false}, {U'😀', "😀", false}};
+    const Case cases[] = {{U'é', "é", false}, {U'あ', "あ", false}, {U'ｱ', "ｱ", false},
+                          {U'a', "a", true},  {U'a', "a", false},   {U'😀', "😀", false}};
     for (const Case& c : cases) {
         const auto windows = host::translateWin32Character(c.ch, c.afterMappedKey);
         const auto onLinux = host::translateSdlText(c.utf8, c.afterMappedKey);

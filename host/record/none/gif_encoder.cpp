@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "host/record/none/missing.h"
 #include "host/record/gif_encoder.h"
+#include "host/record/none/missing.h"
 
 namespace host {
 
