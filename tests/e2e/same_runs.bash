@@ -7,6 +7,7 @@
 # every case, each difference a failure. (Not a test: ctest runs
 # tests/e2e/*.sh only.)
 
+: "${bin:?same_runs.bash needs bin, the native program}"
 same_runs_dir=$(e2e_scratch)
 export LC_ALL=C.UTF-8
 

@@ -4,7 +4,7 @@
 # ends at a key, and at a move of the mouse; /c's dialog (also the one of no
 # argument) saves the settings in the registry, and /s runs with them.
 set -u
-native=${1:?usage: windows_screensaver.sh path/to/crawlers}
+: "${1:?usage: windows_screensaver.sh path/to/crawlers}"  # the native program, which this test does not run
 # shellcheck source=lib.bash
 . "$(dirname "$0")/lib.bash"
 # shellcheck source=wine.bash

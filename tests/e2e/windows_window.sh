@@ -4,7 +4,7 @@
 # the screenshot, Alt+Enter makes it full screen, and Pause is STOP: it ends
 # a run that CTRL+S paused, where any other key is swallowed by the pause.
 set -u
-native=${1:?usage: windows_window.sh path/to/crawlers}
+: "${1:?usage: windows_window.sh path/to/crawlers}"  # the native program, which this test does not run
 # shellcheck source=lib.bash
 . "$(dirname "$0")/lib.bash"
 # shellcheck source=wine.bash
