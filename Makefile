@@ -9,11 +9,9 @@ WEB_BUILD ?= build-web-cmake
 # Debian's emscripten finds its JavaScript modules there.
 NODE_PATH ?= /usr/share/nodejs
 export NODE_PATH
-HAVE_EMSCRIPTEN := $(shell command -v emcmake >/dev/null 2>&1 && echo yes)
 # The Windows build: the programs and their tests in build-windows/, the
 # cross-built libraries in its deps/.
 WINDOWS ?= build-windows
-HAVE_MINGW := $(shell command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 && echo yes)
 
 .PHONY: all deps build run test test-asan bench clean install web web-tests windows package docs
 
@@ -31,10 +29,18 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	$(BUILD)/crawlers $(ARGS)
 
+# $(call when-found,COMMAND,TARGET,WHAT): makes TARGET when COMMAND is on
+# PATH at the time the recipe runs, else says WHAT's tests will skip.
+when-found = if command -v $(1) >/dev/null 2>&1; then $(MAKE) --no-print-directory $(2); \
+	else echo "make: no $(1), so the $(3)'s tests will skip" >&2; fi
+
 # With emscripten at hand the browser build is built, and tested with the
-# rest; so is the Windows build with mingw-w64. Under CI=true a test that
-# skips fails the run.
-test: build $(if $(HAVE_EMSCRIPTEN),web-tests) $(if $(HAVE_MINGW),windows)
+# rest; so is the Windows build with mingw-w64. Both are looked for when the
+# recipe runs, after deps: on a fresh machine deps has only just installed
+# them. Under CI=true a test that skips fails the run.
+test: build
+	@$(call when-found,emcmake,web-tests,browser build)
+	@$(call when-found,x86_64-w64-mingw32-g++-posix,windows,Windows build)
 	scripts/run-ctest $(BUILD) --output-on-failure -j $(JOBS)
 
 # The native program draws the page's icons, as it draws the package's.
