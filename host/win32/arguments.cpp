@@ -1,7 +1,8 @@
 #include "host/win32/arguments.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs windows.h's types first.
+#include <shellapi.h>
 
 namespace host::win32 {
 
