@@ -383,6 +383,7 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
         if (const std::string accepted = entry->apply(o, value); !accepted.empty()) {
             result.badOption = name;
             result.accepted = accepted;
+            // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once, on the way out
             return fail("invalid value " + quoteForMessage(value) + " for '--" + name + "' (" + accepted + ")");
         }
     }

@@ -203,7 +203,7 @@ private:
                                              'P', 'V', 'P', '8', 'X', 10, 0, 0, 0,   ANIMATION_FLAG};
         putLe(header + 24, static_cast<std::uint32_t>(size_.width - 1), 3);
         putLe(header + 27, static_cast<std::uint32_t>(size_.height - 1), 3);
-        std::memcpy(header + 30, "ANIM", 4);
+        std::memcpy(header + 30, "ANIM", 4);  // NOLINT(bugprone-not-null-terminated-result): a chunk's name, no string
         putLe(header + 34, 6, 4);
         putLe(header + 38, 0xFF000000u, 4);  // black
         putLe(header + 42, 0, 2);            // loop for ever

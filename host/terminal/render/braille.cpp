@@ -118,7 +118,7 @@ void BrailleEncoder::computeCells(std::span<const std::uint32_t> argb, const Tex
             ColourTally tally;
             for (int dx = 0; dx < 2; ++dx) {
                 for (int dy = 0; dy < 4; ++dy) {
-                    if (anyLit(argb, xs[static_cast<std::size_t>(column * 2 + dx)], ys[dy], tally)) {
+                    if (anyLit(argb, xs[static_cast<std::size_t>(column) * 2 + dx], ys[dy], tally)) {
                         bits |= brailleDotBit(dx, dy);
                     }
                 }
