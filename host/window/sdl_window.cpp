@@ -152,8 +152,8 @@ bool WindowFrontEnd::onOpen(machine::Machine& machine, std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     auto fail = [&](const char* what) {
         const char* why = SDL_GetError();
-        error = std::string("cannot open a window: ") + what + ": " + (*why ? why : "SDL gave no reason") +
-                CHOOSE_ANOTHER;
+        error =
+            std::string("cannot open a window: ") + what + ": " + (*why ? why : "SDL gave no reason") + CHOOSE_ANOTHER;
         releaseWindow();
         return false;
     };
