@@ -36,6 +36,28 @@ void checkMemory(machine::DosError error) {
                                                                     : STARTUP_HEAP_INVALID);
 }
 
+// The old vectors are kept for the termination to put back.
+void takeOverErrorTraps(Session& s) {
+    machine::Machine& m = s.machine;
+    s.startup.savedDivideError = m.vectors.get(machine::VECTOR_DIVIDE_ERROR);
+    s.startup.savedOverflow = m.vectors.get(machine::VECTOR_OVERFLOW);
+    s.startup.savedCriticalError = m.vectors.get(machine::VECTOR_CRITICAL_ERROR);
+    s.startup.trapVectorsSaved = true;
+    m.vectors.set(machine::VECTOR_DIVIDE_ERROR, divideErrorTrap);
+    m.vectors.set(machine::VECTOR_OVERFLOW, overflowTrap);
+    m.vectors.set(machine::VECTOR_CRITICAL_ERROR, criticalErrorTrap);
+}
+
+// A handle that is not the console (a file, or a device that is neither
+// console input nor output) counts as redirected.
+void noteRedirection(Session& s) {
+    auto redirected = [](machine::DeviceInfo info) {
+        return !info.isDevice || (!info.consoleInput && !info.consoleOutput);
+    };
+    s.startup.outputRedirected = redirected(s.machine.deviceInfo(1));
+    s.startup.inputRedirected = redirected(s.machine.deviceInfo(0));
+}
+
 void runStartUp(MainRoutine mainRoutine) {
     Session& s = session();
     machine::Machine& m = s.machine;
@@ -52,13 +74,7 @@ void runStartUp(MainRoutine mainRoutine) {
     if (version.major == 2 && version.minor < 10) startUpFailure(STARTUP_DOS_TOO_OLD);
 
     // 5. Error traps.
-    s.startup.savedDivideError = m.vectors.get(machine::VECTOR_DIVIDE_ERROR);
-    s.startup.savedOverflow = m.vectors.get(machine::VECTOR_OVERFLOW);
-    s.startup.savedCriticalError = m.vectors.get(machine::VECTOR_CRITICAL_ERROR);
-    s.startup.trapVectorsSaved = true;
-    m.vectors.set(machine::VECTOR_DIVIDE_ERROR, divideErrorTrap);
-    m.vectors.set(machine::VECTOR_OVERFLOW, overflowTrap);
-    m.vectors.set(machine::VECTOR_CRITICAL_ERROR, criticalErrorTrap);
+    takeOverErrorTraps(s);
 
     // 6. Screen and keyboard.
     s.startup.servicesStarted = true;
@@ -75,11 +91,7 @@ void runStartUp(MainRoutine mainRoutine) {
     s.tables.reset(m.memory().programBlockBytes - keptBytes);
 
     // 9. Redirection and Ctrl-Break.
-    auto redirected = [](machine::DeviceInfo info) {
-        return !info.isDevice || (!info.consoleInput && !info.consoleOutput);
-    };
-    s.startup.outputRedirected = redirected(m.deviceInfo(1));
-    s.startup.inputRedirected = redirected(m.deviceInfo(0));
+    noteRedirection(s);
     s.startup.savedCtrlBreak = m.ctrlBreakChecking();
     s.startup.ctrlBreakSaved = true;
     m.setCtrlBreakChecking(false);
