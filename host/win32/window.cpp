@@ -48,6 +48,8 @@ bool registerClass() {
     return registered;
 }
 
+bool underWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
 std::string lastError() {
     char text[256] = {};
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, text,
@@ -148,12 +150,20 @@ bool WindowFrontEnd::onOpen(machine::Machine& machine, std::string& error) {
             error = std::string("cannot draw in window ") + id + ": there is no such window";
             return false;
         }
-        // Drawn straight into it: a child window of ours would be another
-        // process's child, which wine does not show.
-        auto surface = std::make_unique<Surface>();
-        surface->hwnd = parent;
-        surface->owned = false;
-        surfaces_.push_back(std::move(surface));
+        if (underWine()) {
+            // Drawn straight into it: wine shows no child window of another
+            // process's window.
+            auto surface = std::make_unique<Surface>();
+            surface->hwnd = parent;
+            surface->owned = false;
+            surfaces_.push_back(std::move(surface));
+        } else {
+            // A child filling it, as the settings dialog expects: it closes
+            // the child to stop the preview.
+            RECT client{};
+            GetClientRect(parent, &client);
+            if (!openSurface(parent, 0, 0, client.right, client.bottom, WS_CHILD | WS_VISIBLE, 0, error)) return false;
+        }
     } else if (options().root) {
         // The screensaver proper: every monitor, above everything.
         std::vector<RECT> monitors;

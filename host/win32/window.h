@@ -8,7 +8,9 @@
 //
 // As a screensaver (--root: Windows' /s) it covers every monitor and ends
 // at a key, a click or a mouse move; drawing into a window by id (/p HWND,
-// --window-id) it is a child of that window and ends with it.
+// --window-id) it is a child of that window (under wine, which shows no
+// child of another process's window, it draws in that window itself) and
+// ends with it.
 
 #include <cstdint>
 #include <memory>
