@@ -244,6 +244,9 @@ private:
             av_dict_set(&options, "deadline", "realtime", 0);
             av_dict_set(&options, "cpu-used", "8", 0);
             av_dict_set(&options, "row-mt", "1", 0);
+            // No look-ahead: 25 frames held in libvpx, 48 MB of the
+            // recording's memory, for nothing a lossless picture needs.
+            av_dict_set(&options, "lag-in-frames", "0", 0);
         } else {
             codec_->pix_fmt = AV_PIX_FMT_YUV420P;
             codec_->colorspace = AVCOL_SPC_SMPTE170M;
