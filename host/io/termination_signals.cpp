@@ -10,6 +10,9 @@
 #if defined(_WIN32)
 #include <windows.h>
 #endif
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 namespace host {
 
@@ -211,7 +214,22 @@ TerminationSignals::~TerminationSignals() {
     if (writeFd >= 0) ::close(writeFd);
 }
 
+#if defined(__EMSCRIPTEN__)
+// The node build's signals come from the thread that runs node's event
+// loop, through shared memory (host/web/node_signals.js); elsewhere, none.
+// clang-format off
+EM_JS(int, signalFromNode, (), {
+    return typeof crawlersSignals !== 'undefined' && crawlersSignals ? Atomics.load(crawlersSignals, 0) : 0;
+});
+// clang-format on
+
+int terminationSignal() {
+    if (const int signal = signalFromNode(); signal != 0) noteTermination(signal);
+    return terminating.load();
+}
+#else
 int terminationSignal() { return terminating.load(); }
+#endif
 
 void noteTermination(int signal) {
     int none = 0;

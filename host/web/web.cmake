@@ -77,7 +77,10 @@ endif()
 # For node: files are the real ones (NODERAWFS), no waiting ever.
 add_executable(crawlers_node node_main.cpp)
 target_link_libraries(crawlers_node PRIVATE crawlers_host_run crawlers_host_headless)
-target_link_options(crawlers_node PRIVATE ${web_link_options} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+# The run goes in a worker thread, so that signals end it in order.
+target_link_options(crawlers_node PRIVATE ${web_link_options} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+                    --extern-pre-js=${CMAKE_CURRENT_LIST_DIR}/node_signals.js)
+set_property(TARGET crawlers_node APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/node_signals.js)
 set_target_properties(crawlers_node PROPERTIES OUTPUT_NAME crawlers SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CRAWLERS_WEB_DIR}/node)
 
 # The lower layers' tests, run by node: the fallbacks in compat/ and the

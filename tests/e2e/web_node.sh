@@ -22,4 +22,27 @@ same_runs_all
 node_build --display=window 8 </dev/null >/dev/null 2>"$dir/err"; rc=$?
 [ "$rc" -eq 2 ] && grep -q 'no window' "$dir/err" || fail "--display=window: exit $rc, $(cat "$dir/err")"
 
+# SIGTERM, SIGINT and SIGHUP end its run in order, as the native
+# program's: 128 + the signal's number, the trace finished.
+landing() { find "$dir" -maxdepth 1 -name '.sig.csv.part-*' -size +0 | grep -q .; }
+for signal in INT:130 TERM:143 HUP:129; do
+  name=${signal%:*} status=${signal#*:}
+  rm -f "$dir/sig.csv"
+  # node itself, not a subshell around it, takes the signal
+  node --no-experimental-fetch "$web/node/crawlers.js" --display=headless --clock=23:58:00 --keys=@86400:a \
+    --trace="$dir/sig.csv" </dev/null >/dev/null 2>"$dir/err" &
+  pid=$!
+  wait_for 20 landing || fail "SIG$name: no trace from the run"
+  kill -"$name" "$pid"
+  wait "$pid"; rc=$?
+  [ "$rc" -eq "$status" ] || fail "SIG$name: exit code $rc, not $status; $(head -c 300 "$dir/err")"
+  grep -q "^# ended: SIG$name after frame [0-9]*$" "$dir/sig.csv" 2>/dev/null || fail "SIG$name: the trace was not finished"
+  [ -z "$(find "$dir" -maxdepth 1 -name '.sig.csv.part-*')" ] || fail "SIG$name: a temporary file was left"
+done
+# A path too long is said to be one.
+long=$(printf '%0130000d' 0)
+err=$(node_build --display=headless --trace="$dir/$long" 2>&1 </dev/null); rc=$?
+[ "$rc" -eq 1 ] && grep -Eq "\(130[0-9]* bytes\): File ?name too long" <<<"$err" ||
+  fail "a 130 KB trace path: exit $rc, $(head -c 300 <<<"$err")"
+
 finish_checks "the node build matched the native program"
