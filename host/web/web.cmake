@@ -37,7 +37,7 @@ endforeach()
 
 # The icons and the picture for link previews are the native program's, as
 # the package's are (make web builds it first).
-set(CRAWLERS_NATIVE_PROGRAM "" CACHE FILEPATH "The native crawlers, which draws the page's icons")
+set(CRAWLERS_NATIVE_PROGRAM "" CACHE FILEPATH "The native crawlers, which draws the web page's icons")
 find_program(CRAWLERS_CONVERT NAMES magick convert)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 if(CRAWLERS_NATIVE_PROGRAM AND CRAWLERS_CONVERT)
@@ -70,7 +70,7 @@ if(CRAWLERS_NATIVE_PROGRAM AND CRAWLERS_CONVERT)
     VERBATIM)
   add_custom_target(crawlers_web_page_files ALL DEPENDS ${page_images} ${CRAWLERS_WEB_DIR}/crawlers.html)
 else()
-  message(WARNING "No native program (CRAWLERS_NATIVE_PROGRAM) or no ImageMagick: the page gets no icons "
+  message(WARNING "No native program (CRAWLERS_NATIVE_PROGRAM) or no ImageMagick: the web page gets no icons "
                   "and no one-file crawlers.html")
 endif()
 

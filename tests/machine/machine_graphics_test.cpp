@@ -223,7 +223,7 @@ TEST(GraphicsDrawing, DrawsOnTheDrawingPageOnly) {
     EXPECT_TRUE(pageBlank(g, 1));
 }
 
-TEST(GraphicsColourModel, EightColoursHaveNoFourthPlane) {
+TEST(GraphicsPaletteSize, EightColoursHaveNoFourthPlane) {
     Graphics eight(machine::PaletteSize::Eight);
     eight.setSixteenColourMode(true);
     EXPECT_FALSE(eight.sixteenColourMode());
@@ -241,7 +241,7 @@ TEST(GraphicsColourModel, EightColoursHaveNoFourthPlane) {
     EXPECT_EQ(sixteen.readPoint(0, 0), 15);
 }
 
-TEST(GraphicsColourModel, DigitalModeShowsComponentsFullyOnOrOff) {
+TEST(GraphicsPaletteSize, DigitalModeShowsComponentsFullyOnOrOff) {
     Graphics g;
     g.setPalette(4, {10, 0, 0});
     g.setPalette(12, {3, 3, 3});
