@@ -174,6 +174,14 @@ std::string applyAspect(Options& o, const std::string& v) {
     return {};
 }
 
+std::string applyScaling(Options& o, const std::string& v) {
+    if (v == "sharp") o.scaling = Scaling::Sharp;
+    else if (v == "integer") o.scaling = Scaling::Integer;
+    else if (v == "nearest") o.scaling = Scaling::Nearest;
+    else return "sharp, integer or nearest";
+    return {};
+}
+
 std::string applyScale(Options& o, const std::string& v) {
     long n = 0;
     if (!parseInt(v, 1, 16, n)) return "a whole number from 1 to 16";
@@ -273,6 +281,14 @@ const OptionEntry OPTION_TABLE[] = {
     {{"aspect", "4:3|square",
       "4:3 shows the pixels 1.2 times as tall as wide, as on the original monitor (default); square does not"},
      applyAspect},
+    {{"scaling", "sharp|integer|nearest",
+      "how the window, full screen, the screensaver and the page scale the picture to a size that is no whole "
+      "multiple of it: sharp (default) gives each screen pixel the colour of the picture pixel it shows and mixes "
+      "only those across an edge, so every pixel looks the same size; integer the largest whole multiples that "
+      "fit, with black borders; nearest stretches by nearest neighbour (pixels of uneven size)",
+      "Integer keeps the shape --aspect asks for as closely as whole numbers allow (at 1920 x 1080, 2 x 2: "
+      "1280 x 800)."},
+     applyScaling},
     {{"scale", "N", "the window's first size, N times 640 pixels wide (1 to 16, at most what the screen shows)"},
      applyScale},
     {{"fullscreen", "", "start in full screen (Alt+Enter or F11 toggles)"}, applyFlag<&Options::fullscreen>},

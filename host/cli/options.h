@@ -33,6 +33,7 @@ struct Options {
     int recordScale = 0;     // 0: the format's own (defaultRecordScale)
     int recordFps = 0;       // 0: every frame
     Aspect aspect = Aspect::FourThree;
+    Scaling scaling = Scaling::Sharp;
     int scale = 0;  // 0: pick from the screen size
     bool fullscreen = false;
     int paletteSize = 16;  // --colours

@@ -2,11 +2,11 @@
 
 namespace host {
 
-void ScaledPicture::fit(int outputWidth, int outputHeight, Aspect aspect) {
+void ScaledPicture::fit(int outputWidth, int outputHeight, Aspect aspect, Scaling scaling) {
     outputWidth_ = outputWidth;
     outputHeight_ = outputHeight;
-    layout_ = fitPictureInPixels(outputWidth, outputHeight, aspect);
-    scaler_.resize(layout_.width, layout_.height);
+    layout_ = fitPictureInPixels(outputWidth, outputHeight, aspect, scaling);
+    scaler_.resize(layout_.width, layout_.height, scaling == Scaling::Sharp);
     diff_.forget();
 }
 

@@ -17,8 +17,9 @@ namespace host {
 class ScaledPicture {
 public:
     // The picture letterboxed in an output of outputWidth x outputHeight
-    // pixels, as fitPictureInPixels places it. The next update is whole.
-    void fit(int outputWidth, int outputHeight, Aspect aspect);
+    // pixels, as fitPictureInPixels places it, scaled as `scaling` says.
+    // The next update is whole.
+    void fit(int outputWidth, int outputHeight, Aspect aspect, Scaling scaling = Scaling::Nearest);
     // The picture at width x height, the whole output, for a caller that
     // places it itself. The next update is whole.
     void resize(int width, int height);

@@ -133,7 +133,7 @@ void WebFrontEnd::present(machine::Machine& machine) {
     if (full) {
         canvasWidth_ = width;
         canvasHeight_ = height;
-        scaled_.fit(width, height, options().aspect);
+        scaled_.fit(width, height, options().aspect, options().scaling);
         pixels_.assign(static_cast<std::size_t>(scaled_.layout().width) * scaled_.layout().height, 0);
         crawlersClearCanvas();
         needsPresent_ = false;

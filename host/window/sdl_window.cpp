@@ -300,7 +300,7 @@ void WindowFrontEnd::present(machine::Machine& machine) {
     const bool full = needsPresent_ || key != surfaceKey_;
     if (full) {
         surfaceKey_ = key;
-        scaled_.fit(surface->w, surface->h, options().aspect);
+        scaled_.fit(surface->w, surface->h, options().aspect, options().scaling);
         const PictureLayout& layout = scaled_.layout();
         if (!takesArgbAsIs(surface)) staging_.assign(static_cast<std::size_t>(layout.width) * layout.height, 0);
     }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The window under a private Xvfb: the crawlers show in the palette's
-# colours, the error report is readable in the window, a key ends the run in
+# colours (scaled by whole multiples or nearest neighbour), the error report is readable in the window, a key ends the run in
 # order, so do the four terminating signals (status 128 + n), and --colours=8 shows only the eight
 # digital colours.
 set -u
@@ -78,8 +78,9 @@ only_from() {
   return 0
 }
 
-# 1. Eight crawlers: several palette colours, nothing else; a key ends it.
-start --scale=1 8
+# 1. Eight crawlers: several palette colours, nothing else (whole multiples:
+# no pixel mixes two); a key ends it.
+start --scale=1 --scaling=integer 8
 seen=$(wait_for_colours 3) || fail "crawlers not shown; colours: $seen"
 printf '%s\n' "$seen" | only_from "$palette" || fail "colours outside the palette: $seen"
 press_key a
@@ -112,7 +113,7 @@ kill -TERM "$program_pid"
 finish 143
 
 # 3. The eight-colour display.
-start --scale=1 --colours=8 40
+start --scale=1 --scaling=nearest --colours=8 40
 seen=$(wait_for_colours 3) || fail "crawlers not shown in eight colours; colours: $seen"
 printf '%s\n' "$seen" | only_from "$digital" || fail "not the eight digital colours: $seen"
 press_key a

@@ -176,9 +176,11 @@ const tests = {
     const ended = await state(page);
     check(ended.exitCode === '0', 'exit status ' + ended.exitCode);
     check(ended.focused === 'restart' && !ended.endEnabled, 'after the run: focus on ' + ended.focused);
-    // Black but for the text cursor the machine shows again.
+    // Black but for the text cursor the machine shows again (white, and
+    // greys at its edges where the canvas is no whole multiple).
     const after = await canvasColours(page);
-    check(after.litShare < 0.005 && after.colours.size <= 1, 'the canvas is not black: ' + after.colours.size + ' colours');
+    const greys = [...after.colours].every((c) => (c >> 16) === (c & 0xff) && ((c >> 8) & 0xff) === (c & 0xff));
+    check(after.litShare < 0.005 && greys, 'the canvas is not black: ' + after.colours.size + ' colours');
     const placement = await page.evaluate(() => {
       const canvas = document.getElementById('screen').getBoundingClientRect();
       const button = document.getElementById('restart').getBoundingClientRect();
