@@ -115,6 +115,23 @@ import xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
 assert root.tag == "screensaver" and root.get("name") == "crawlers"
 assert root.find("command") is not None and root.find("_description") is not None
+# The settings program's own rules: only its widgets; ids unique; a select
+# has labelled options and exactly one, its default, that passes nothing;
+# a number's default lies in its range.
+widgets = {"screensaver", "command", "number", "select", "option", "boolean", "string", "file",
+           "hgroup", "vgroup", "xscreensaver-text", "xscreensaver-image", "xscreensaver-updater", "video", "_description"}
+ids = [e.get("id") for e in root.iter() if e.get("id")]
+assert len(ids) == len(set(ids)), f"ids used twice: {ids}"
+for e in root.iter():
+    assert e.tag in widgets, f"<{e.tag}> is no widget of the settings program"
+    if e.tag == "select":
+        options = e.findall("option")
+        assert all(o.get("id") and o.get("_label") for o in options), f"select {e.get('id')}: an option unlabelled"
+        assert sum(1 for o in options if not o.get("arg-set")) == 1, f"select {e.get('id')}: not one default"
+    if e.tag == "number":
+        low, high, default = (float(e.get(k)) for k in ("low", "high", "default"))
+        assert low <= default <= high, f"number {e.get('id')}: default outside its range"
+assert {"count", "speed", "colours", "aspect"} <= set(ids), f"settings: {ids}"
 for e in root.iter():
     for key in ("arg", "arg-set", "arg-unset"):
         if e.get(key) and e.tag != "command":
