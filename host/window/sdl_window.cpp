@@ -128,7 +128,13 @@ int WindowFrontEnd::initialScale() const {
     const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
     if (options().scale > 0) {
         if (!known) return options().scale;
-        return std::clamp(std::min(usable.w / PICTURE_WIDTH, usable.h / logicalHeight()), 1, options().scale);
+        const int fits = std::clamp(std::min(usable.w / PICTURE_WIDTH, usable.h / logicalHeight()), 1, options().scale);
+        if (fits < options().scale) {
+            std::fprintf(stderr,
+                         "crawlers: --scale=%d does not fit the screen's %d x %d: the window is %d times 640 x %d\n",
+                         options().scale, usable.w, usable.h, fits, logicalHeight());
+        }
+        return fits;
     }
     if (!known) return 1;
     int scale = 1;

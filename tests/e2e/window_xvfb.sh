@@ -111,6 +111,9 @@ geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = 1280x960 ] || fail "--scale=16 on a 1600 x 1200 screen: a window of $geometry"
 kill -TERM "$program_pid"
 finish 143
+# ...and says so.
+grep -q -- '--scale=16 does not fit the screen.*the window is 2 times 640 x 480' "$work/err.txt" ||
+  fail "--scale=16 cut without a word: $(cat "$work/err.txt")"
 
 # 3. The eight-colour display.
 start --scale=1 --scaling=nearest --colours=8 40
