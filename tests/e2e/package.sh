@@ -30,8 +30,12 @@ usr/share/applications/crawlers.desktop
 usr/share/doc/crawlers/changelog.gz
 usr/share/doc/crawlers/copyright
 usr/share/icons/hicolor/128x128/apps/crawlers.png
+usr/share/icons/hicolor/16x16/apps/crawlers.png
 usr/share/icons/hicolor/256x256/apps/crawlers.png
+usr/share/icons/hicolor/32x32/apps/crawlers.png
+usr/share/icons/hicolor/48x48/apps/crawlers.png
 usr/share/icons/hicolor/64x64/apps/crawlers.png
+usr/share/icons/hicolor/scalable/apps/crawlers.svg
 usr/share/man/man1/crawlers.1.gz
 usr/share/metainfo/org.example.crawlers.metainfo.xml
 usr/share/xscreensaver/config/crawlers.xml
@@ -101,11 +105,20 @@ PY
   fail "the copyright file and the metadata disagree"
 
 # Each icon is its folder's size and shows crawlers, not a black square.
-for size in 64 128 256; do
+for size in 16 32 48 64 128 256; do
   icon=$root/icons/hicolor/${size}x${size}/apps/crawlers.png
   [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "icon $size is $(identify -format '%wx%h' "$icon")"
   [ "$(identify -format '%k' "$icon")" -ge 4 ] || fail "icon $size shows no crawlers"
 done
+# The scalable icon is the 128-pixel icon's pixels as squares.
+python3 - "$root/icons/hicolor/scalable/apps/crawlers.svg" <<'PY' || fail "the scalable icon is no SVG of the picture"
+import sys
+import xml.etree.ElementTree as ET
+svg = ET.parse(sys.argv[1]).getroot()
+assert svg.tag == "{http://www.w3.org/2000/svg}svg" and svg.get("viewBox") == "0 0 128 128"
+lit = [r for r in svg if r.get("fill") not in (None, "#000000")]
+assert len({r.get("fill") for r in lit}) >= 4 and len(lit) > 100, f"{len(lit)} lit squares"
+PY
 
 # The settings file is xscreensaver's XML, and every option it can pass
 # (the command's own, each setting's) is one the program takes.
