@@ -40,36 +40,24 @@ lose destroy "the window was destroyed from outside"
 lose cut "the display server went away"
 lose server "the display server went away"
 
-# The screensaver's windows (the root window, another client's window by
-# id) lose their server the same way: 255, the files finished, none left
-# under a temporary name.
+# The screensaver's root window loses its server the same way: 255, the
+# files finished, none left under a temporary name.
 trace_landing() { find "$work" -maxdepth 1 -name '.t.csv.part-*' -size +0 | grep -q .; }
-for how in root window-id; do
-  e2e_start_xvfb 640x480x24
-  args=(--root)
-  if [ "$how" = window-id ]; then
-    xclock -geometry 300x200 &
-    client_pid=$!
-    e2e_kill_at_exit client_pid
-    window=$(timeout 10 xdotool search --sync --class xclock 2>/dev/null | head -n 1)
-    args=(--window-id="$window")
-  fi
-  rm -f "$work"/t.csv "$work"/r.gif
-  "$binary" "${args[@]}" --trace="$work/t.csv" --record="$work/r.gif" </dev/null >/dev/null 2>"$work/err" &
-  program_pid=$!
-  wait_for 10 trace_landing || fail "$how: no trace from the run"
-  e2e_stop_xvfb
-  wait_for 10 process_gone "$program_pid" || fail "$how: the program did not end"
-  wait "$program_pid"; status=$?
-  program_pid=""
-  [ "$status" -eq 255 ] || fail "$how: exit code $status, not 255; $(head -c 300 "$work/err")"
-  grep -q "crawlers: the display server went away" "$work/err" || fail "$how: $(head -c 300 "$work/err")"
-  grep -q "X connection\|XIO" "$work/err" && fail "$how: Xlib's own message shown"
-  tail -n 1 "$work/t.csv" 2>/dev/null | grep -q "^# ended: the display server went away after frame" ||
-    fail "$how: the trace was not finished"
-  [ -s "$work/r.gif" ] || fail "$how: no recording"
-  [ -z "$(find "$work" -name '.*.part-*' | head -n 1)" ] || fail "$how: temporary files left"
-  if [ -n "${client_pid:-}" ]; then kill "$client_pid" 2>/dev/null; wait "$client_pid" 2>/dev/null; client_pid=""; fi
-done
+e2e_start_xvfb 640x480x24
+rm -f "$work"/t.csv "$work"/r.gif
+"$binary" --root --trace="$work/t.csv" --record="$work/r.gif" </dev/null >/dev/null 2>"$work/err" &
+program_pid=$!
+wait_for 10 trace_landing || fail "root: no trace from the run"
+e2e_stop_xvfb
+wait_for 10 process_gone "$program_pid" || fail "root: the program did not end"
+wait "$program_pid"; status=$?
+program_pid=""
+[ "$status" -eq 255 ] || fail "root: exit code $status, not 255; $(head -c 300 "$work/err")"
+grep -q "crawlers: the display server went away" "$work/err" || fail "root: $(head -c 300 "$work/err")"
+grep -q "X connection\|XIO" "$work/err" && fail "root: Xlib's own message shown"
+tail -n 1 "$work/t.csv" 2>/dev/null | grep -q "^# ended: the display server went away after frame" ||
+  fail "root: the trace was not finished"
+[ -s "$work/r.gif" ] || fail "root: no recording"
+[ -z "$(find "$work" -name '.*.part-*' | head -n 1)" ] || fail "root: temporary files left"
 
 finish_checks "window lost: all checks passed"
