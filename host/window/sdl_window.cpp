@@ -243,7 +243,15 @@ void WindowFrontEnd::toggleFullscreen() {
     needsPresent_ = true;
 }
 
+void WindowFrontEnd::pressPendingAltKey(machine::Machine& machine) {
+    if (!pendingAltKey_) return;
+    machine.pressKey(*pendingAltKey_);
+    pendingAltKey_.reset();
+}
+
 void WindowFrontEnd::handleEvent(machine::Machine& machine, const SDL_Event& event) {
+    // Alt with a key that typed no text: GRPH with it.
+    if (event.type != SDL_TEXTINPUT) pressPendingAltKey(machine);
     switch (event.type) {
         case SDL_QUIT: machine.requestQuit(); break;
         case SDL_WINDOWEVENT:
@@ -268,17 +276,28 @@ void WindowFrontEnd::handleEvent(machine::Machine& machine, const SDL_Event& eve
                 break;
             }
             const auto press = translateSdlKey(event.key);
+            // A character key with Alt held may be AltGr typing text of its
+            // own (AltGr+e is a euro sign on a German layout): it waits for
+            // the text that comes with it, which is then the one key.
+            if (press && press->grph && key.sym >= 0x20 && key.sym <= 0x7E) {
+                pendingAltKey_ = *press;
+                lastKeyMapped_ = true;
+                break;
+            }
             if (press) machine.pressKey(*press);
             lastKeyMapped_ = press.has_value();
             break;
         }
-        case SDL_TEXTINPUT:
+        case SDL_TEXTINPUT: {
             if (isScreensaver(options())) break;
-            for (const machine::KeyPress& press : translateSdlText(event.text.text, lastKeyMapped_)) {
+            const bool altText = pendingAltKey_.has_value();
+            pendingAltKey_.reset();
+            for (const machine::KeyPress& press : translateSdlText(event.text.text, lastKeyMapped_ && !altText)) {
                 machine.pressKey(press);
             }
             lastKeyMapped_ = false;
             break;
+        }
         default: break;
     }
 }
@@ -400,6 +419,8 @@ void WindowFrontEnd::onPump(machine::Machine& machine) {
     }
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(machine, event);
+    // A key's text comes with it, in the same batch of events.
+    pressPendingAltKey(machine);
     presentIfDue(machine);
 }
 
@@ -413,7 +434,9 @@ bool WindowFrontEnd::onWait(machine::Machine& machine, std::int64_t maxWaitNs) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<std::int64_t>(waitNs / 1'000'000, 1, MAX_WAIT_MS)))) {
         handleEvent(machine, event);
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(machine, event);
     }
+    pressPendingAltKey(machine);
     return true;
 }
 

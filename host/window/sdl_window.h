@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
     bool fullscreen() const;
     // Handle one event as if SDL had delivered it.
     void handleEvent(machine::Machine& machine, const SDL_Event& event);
+    // Alt with a character key whose text did not follow: GRPH with it.
+    void pressPendingAltKey(machine::Machine& machine);
     // Present now, whatever changed.
     void present(machine::Machine& machine);
 
@@ -91,6 +94,7 @@ private:
     // The last key went down as a PC-9801 key: the text it types is not
     // typed again.
     bool lastKeyMapped_ = false;
+    std::optional<machine::KeyPress> pendingAltKey_;  // waits for the text AltGr may type
 };
 
 }  // namespace host

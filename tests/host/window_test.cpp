@@ -261,6 +261,25 @@ TEST_F(WindowTest, TextWithoutAKeyIsTypedAsItsCharacters) {
     EXPECT_EQ(buffer(), (Entries{{TYPED, 0x81}, {TYPED, 0xAC}}));
     text("\xe3\x81\x82\xef\xbd\xb1");  // committed by an input method: あ and half-width ｱ
     EXPECT_EQ(buffer(), (Entries{{TYPED, 0x82}, {TYPED, 0xA0}, {TYPED, 0xB1}}));
+    // AltGr+e types a euro sign on a German layout: one key, the text's (〓),
+    // not GRPH+E as well.
+    w.handleEvent(machine_, keyDownEvent(SDLK_e, SDL_SCANCODE_E, KMOD_RALT));
+    text("\xe2\x82\xac");
+    EXPECT_EQ(buffer(), (Entries{{TYPED, 0x81}, {TYPED, 0xAC}}));
+    // AltGr+q is @ there: the PC-9801's @ key.
+    w.handleEvent(machine_, keyDownEvent(SDLK_q, SDL_SCANCODE_Q, KMOD_RALT));
+    text("@");
+    const Entries at = buffer();
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_EQ(at[0].first, machine::scan::AT);
+    // Alt with a key that types nothing is GRPH with it, once the next event
+    // shows no text came.
+    w.handleEvent(machine_, keyDownEvent(SDLK_e, SDL_SCANCODE_E, KMOD_LALT));
+    w.handleEvent(machine_, keyDownEvent(SDLK_a, SDL_SCANCODE_A));
+    const Entries grph = buffer();
+    ASSERT_EQ(grph.size(), 2u);
+    EXPECT_EQ(grph[0].first, machine::scan::Q + 2);  // E, two keys right of Q
+    EXPECT_EQ(grph[1].first, machine::scan::A);
     w.close(machine_);
 }
 
