@@ -29,7 +29,6 @@ inline CrawlerObserver* currentCrawlerObserver = nullptr;
 // Process-wide, set by the host before the program starts (it outlives any
 // one run's state); nullptr for none.
 inline CrawlerObserver* crawlerObserver() { return detail::currentCrawlerObserver; }
-inline void setCrawlerObserver(CrawlerObserver* observer) { detail::currentCrawlerObserver = observer; }
 
 // Sets an observer for its lifetime and puts the previous one back.
 class CrawlerObserverScope : public rt::CurrentScope<CrawlerObserver> {

@@ -123,11 +123,9 @@ public:
     // The same outline by the general path alone, which circle() matches.
     void circleClipped(int cx, int cy, int radius, int colour);
 
-    // Whether a figure (line, box, circle) was drawn in a colour other than 0
-    // since the last clear; a clear that follows such drawing calls the hook
-    // first. A single point does not count: the colour probe sets one and
-    // puts it back.
-    bool drawnSinceClear() const { return drawnSinceClear_; }
+    // A clear that follows a figure (line, box, circle) drawn in a colour
+    // other than 0 since the last clear calls the hook first. A single point
+    // does not count: the colour probe sets one and puts it back.
     void setClearHook(ClearHook hook, void* context) {
         clearHook_ = hook;
         clearHookContext_ = context;

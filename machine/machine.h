@@ -93,7 +93,6 @@ public:
 
     // ---- MS-DOS services --------------------------------------------------
     DosVersion dosVersion() const { return version_; }
-    void setDosVersion(DosVersion v) { version_ = v; }
 
     DosMemory& memory() { return memory_; }
     // Function 4Ah: resize the program's block.

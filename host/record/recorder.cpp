@@ -41,7 +41,6 @@ void Recorder::submit(const machine::Machine& m, std::int64_t ptsNs) {
     }
     submittedGeneration_ = generation;
     submittedAny_ = true;
-    ++framesSampled_;
     if (!encoder_->add(RecordFrame{indexes_, palette_, ptsNs - originNs_}, failure_)) failed_ = true;
 }
 

@@ -35,7 +35,6 @@ public:
     // Gives up: no file is left.
     void abort();
 
-    std::int64_t framesSampled() const { return framesSampled_; }
     // After a finish() that succeeded: what the file holds, for a summary.
     std::int64_t framesWritten() const { return framesWritten_; }
     std::int64_t recordedNs() const { return endNs_ - originNs_; }
@@ -61,7 +60,6 @@ private:
     std::int64_t originNs_ = 0;  // the recording's time 0
     std::int64_t frameStartNs_ = 0;
     std::int64_t endNs_ = 0;
-    std::int64_t framesSampled_ = 0;
     std::int64_t framesWritten_ = 0;
     bool failed_ = false;
     std::string failure_;
