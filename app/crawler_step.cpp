@@ -6,6 +6,7 @@
 #include "app/crawler_observer.h"
 #include "app/crawler_state.h"
 #include "app/random_int.h"
+#include "runtime/circle.h"
 #include "runtime/events.h"
 #include "runtime/numbers.h"
 #include "runtime/scheduler/batches.h"
@@ -66,8 +67,7 @@ void stepStatements(StatementHook statementHook, CrawlerState& state, std::int16
 
     // 2. Erase exactly the circle the oldest entry drew 44 steps ago.
     statementHook();
-    rt::drawCircle(state.trailX[oldest], state.trailY[oldest], static_cast<float>(magnitude(state.trailR[oldest])),
-                   COLOUR_ERASE);
+    rt::drawWholeCircle(state.trailX[oldest], state.trailY[oldest], magnitude(state.trailR[oldest]), COLOUR_ERASE);
 
     // 3. Turn.
     statementHook();
@@ -148,7 +148,7 @@ void stepStatements(StatementHook statementHook, CrawlerState& state, std::int16
 
     // 12. Draw the new head.
     statementHook();
-    rt::drawCircle(x, y, static_cast<float>(magnitude(r)), state.crawlerColour[crawler]);
+    rt::drawWholeCircle(x, y, magnitude(r), state.crawlerColour[crawler]);
 }
 
 }  // namespace

@@ -42,13 +42,6 @@ void lineService(Machine& m) {
     }
 }
 
-// Horizontal and vertical radius are equal on this screen; the routine
-// draws the circle of the horizontal one.
-void circleService(Machine& m) {
-    const GraphicsRegisters& r = m.graphics.registers;
-    m.graphics.circle(r.x1, r.y1, r.radiusX, r.colour);
-}
-
 void pointReadService(Machine& m) {
     GraphicsRegisters& r = m.graphics.registers;
     r.result = m.graphics.readPoint(r.x1, r.y1);
@@ -57,6 +50,13 @@ void pointReadService(Machine& m) {
 void notOffered(Machine&) {}
 
 }  // namespace
+
+// Horizontal and vertical radius are equal on this screen; the routine
+// draws the circle of the horizontal one.
+void romCircleRoutine(Machine& m) {
+    const GraphicsRegisters& r = m.graphics.registers;
+    m.graphics.circle(r.x1, r.y1, r.radiusX, r.colour);
+}
 
 InterruptHandler graphicsRomRoutine(std::uint8_t vector) {
     switch (vector) {
@@ -68,7 +68,7 @@ InterruptHandler graphicsRomRoutine(std::uint8_t vector) {
         case GRAPHICS_CLEAR: return clearService;
         case GRAPHICS_POINT_SET: return pointSetService;
         case GRAPHICS_LINE: return lineService;
-        case GRAPHICS_CIRCLE: return circleService;
+        case GRAPHICS_CIRCLE: return romCircleRoutine;
         case GRAPHICS_POINT_READ: return pointReadService;
         default: return notOffered;
     }

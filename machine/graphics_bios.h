@@ -24,4 +24,8 @@ inline constexpr std::uint8_t GRAPHICS_POINT_READ = 0xAF;   // x1, y1 -> result
 // offer return at once.
 InterruptHandler graphicsRomRoutine(std::uint8_t vector);
 
+// The ROM's circle routine (GRAPHICS_CIRCLE's), which callers may compare
+// the vector with.
+void romCircleRoutine(Machine& m);
+
 }  // namespace machine

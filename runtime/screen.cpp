@@ -5,6 +5,7 @@
 
 #include "machine/graphics_bios.h"
 #include "machine/machine.h"
+#include "runtime/circle.h"
 #include "runtime/session.h"
 #include "runtime/startup.h"
 
@@ -25,9 +26,6 @@ void writeEscape(const char* body) {
     for (const char* p = body; *p; ++p) m.consoleOutput(static_cast<std::uint8_t>(*p));
 }
 
-std::int16_t reducedColour(const ScreenState& s, std::int16_t colour) {
-    return s.paletteSize == 8 ? static_cast<std::int16_t>(colour & 7) : colour;
-}
 std::int16_t reducedColour(std::int16_t colour) { return reducedColour(session().screen, colour); }
 
 // The corners (0, 0) and (639, 399).
@@ -272,15 +270,7 @@ void drawCircle(std::int16_t x, std::int16_t y, float radius, std::int16_t colou
     const float r = radius < 0x1p23f ? (radius + 0x1p23f) - 0x1p23f : radius;
     if (r > 32767.0f) [[unlikely]]
         raiseRuntimeError(ERROR_OVERFLOW, where);
-    s.drawingColour = reducedColour(s, colour == -1 ? s.foreground : colour);
-
-    machine::GraphicsRegisters& regs = session.machine.graphics.registers;
-    regs.x1 = x;
-    regs.y1 = y;
-    regs.radiusX = static_cast<int>(r);
-    regs.radiusY = static_cast<int>(r);
-    regs.colour = s.drawingColour;
-    session.machine.raiseInterrupt(machine::GRAPHICS_CIRCLE);
+    detail::serveCircle(session, x, y, static_cast<int>(r), colour);
 }
 
 }  // namespace rt

@@ -46,6 +46,11 @@ struct ScreenState {
     std::array<machine::InterruptHandler, GRAPHICS_VECTOR_COUNT> savedVectors{};
 };
 
+// The colour code as the display can show it: eight colours keep bits 0..2.
+inline std::int16_t reducedColour(const ScreenState& s, std::int16_t colour) {
+    return s.paletteSize == 8 ? static_cast<std::int16_t>(colour & 7) : colour;
+}
+
 void initScreen();
 void restoreScreen();
 

@@ -11,6 +11,7 @@
 #include "compat/source_location.h"
 #include "machine/graphics_bios.h"
 #include "machine/machine.h"
+#include "runtime/circle.h"
 #include "runtime/code_location.h"
 #include "runtime/screen.h"
 #include "runtime/session.h"
@@ -325,3 +326,65 @@ TEST(Screen, ErasingACircleRemovesPixelsItSharesWithOthers) {
         EXPECT_EQ(m.graphics.page(0), expected.page(0));
     });
 }
+
+// The whole-radius circle leaves what drawCircle leaves for the same radius
+// as a float: the pixels, the registers, the drawing colour, the error, and
+// the vector's routine run when someone else's is in it.
+TEST(Screen, WholeRadiusCircleMatchesDrawCircle) {
+    struct Case {
+        const char* name;
+        std::int16_t radius, colour;
+        bool hooked, eightColours, first = false;
+    };
+    const Case cases[] = {
+        {"plain", 4, 12, false, false},       {"radius 0", 0, 3, false, false},
+        {"foreground", 3, -1, false, false},  {"eight colours", 5, 12, false, true},
+        {"hooked vector", 2, 9, true, false}, {"negative radius", -1, 5, false, false},
+        {"colour below -1", 1, -2, false, false},   {"first drawing", 5, 4, false, false, true},
+        {"first drawing, bad radius", -3, 4, false, false, true},
+    };
+    for (const Case& c : cases) {
+        struct Outcome {
+            std::uint16_t error;
+            std::vector<std::uint8_t> page, otherPage, calls;
+            int radiusX = -1, radiusY = -1, colour = -1, drawingColour = -1;
+        };
+        const auto run = [&](bool whole) {
+            machine::MachineConfig config;
+            if (c.eightColours) config.paletteSize = machine::PaletteSize::Eight;
+            machine::Machine m(config);
+            fillPage(m, 1, 3);  // what the first drawing's set-up clears
+            callLog().clear();
+            Outcome o;
+            o.error = runProgram(m, [&] {
+                          if (!c.first) rt::drawCircle(100, 100, 1.0f, 6);  // the set-up done before
+                          if (c.hooked) startRecording(m);
+                          if (whole) {
+                              rt::drawWholeCircle(300, 200, c.radius, c.colour);
+                          } else {
+                              rt::drawCircle(300, 200, static_cast<float>(c.radius), c.colour);
+                          }
+                          const machine::GraphicsRegisters& r = m.graphics.registers;
+                          o.radiusX = r.radiusX, o.radiusY = r.radiusY, o.colour = r.colour;
+                          o.drawingColour = rt::session().screen.drawingColour;
+                          o.page.assign(m.graphics.page(0).begin(), m.graphics.page(0).end());
+                          o.otherPage.assign(m.graphics.page(1).begin(), m.graphics.page(1).end());
+                          o.calls = callLog();
+                      }).result.runtimeErrorCode;
+            return o;
+        };
+        const Outcome viaFloat = run(false), viaWhole = run(true);
+        EXPECT_EQ(viaWhole.error, viaFloat.error) << c.name;
+        EXPECT_EQ(viaWhole.page, viaFloat.page) << c.name;
+        EXPECT_EQ(viaWhole.otherPage, viaFloat.otherPage) << c.name;
+        EXPECT_EQ(viaWhole.calls, viaFloat.calls) << c.name;
+        EXPECT_EQ(viaWhole.radiusX, viaFloat.radiusX) << c.name;
+        EXPECT_EQ(viaWhole.radiusY, viaFloat.radiusY) << c.name;
+        EXPECT_EQ(viaWhole.colour, viaFloat.colour) << c.name;
+        EXPECT_EQ(viaWhole.drawingColour, viaFloat.drawingColour) << c.name;
+        if (c.hooked) {
+            EXPECT_EQ(viaWhole.calls, std::vector<std::uint8_t>{machine::GRAPHICS_CIRCLE}) << c.name;
+        }
+    }
+}
+
