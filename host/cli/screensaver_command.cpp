@@ -65,7 +65,7 @@ std::vector<std::string> screensaverRunArguments(const ScreensaverCommand& comma
     } else {
         arguments.push_back("--root");
     }
-    arguments.push_back(settings.colours == 8 ? "--colours=8" : "--colours=16");
+    arguments.push_back(settings.paletteSize == 8 ? "--colours=8" : "--colours=16");
     arguments.push_back(settings.square ? "--aspect=square" : "--aspect=4:3");
     arguments.push_back("--count=" + (isScreensaverCount(settings.count) ? settings.count : std::string("8")));
     return arguments;

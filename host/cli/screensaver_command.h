@@ -27,7 +27,7 @@ struct ScreensaverCommand {
 // HKEY_CURRENT_USER\Software\crawlers\Screensaver).
 struct ScreensaverSettings {
     std::string count = "8";  // as COUNT takes it
-    int colours = 16;         // 16 or 8
+    int paletteSize = 16;     // 16 or 8 (--colours)
     bool square = false;      // square pixels instead of 4:3
 };
 

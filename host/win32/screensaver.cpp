@@ -34,7 +34,7 @@ bool readSettings(Dialog& dialog, ScreensaverSettings& settings) {
         return false;
     }
     settings.count = count;
-    settings.colours = SendMessageW(dialog.eight, BM_GETCHECK, 0, 0) == BST_CHECKED ? 8 : 16;
+    settings.paletteSize = SendMessageW(dialog.eight, BM_GETCHECK, 0, 0) == BST_CHECKED ? 8 : 16;
     settings.square = SendMessageW(dialog.square, BM_GETCHECK, 0, 0) == BST_CHECKED;
     return true;
 }
@@ -91,7 +91,7 @@ ScreensaverSettings loadScreensaverSettings() {
     DWORD value = 0;
     size = sizeof value;
     if (RegQueryValueExW(key, L"Colours", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS) {
-        settings.colours = value == 8 ? 8 : 16;
+        settings.paletteSize = value == 8 ? 8 : 16;
     }
     size = sizeof value;
     if (RegQueryValueExW(key, L"SquarePixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) ==
@@ -109,12 +109,12 @@ bool saveScreensaverSettings(const ScreensaverSettings& settings) {
         return false;
     }
     const std::wstring count = wideFromUtf8(settings.count);
-    const DWORD colours = static_cast<DWORD>(settings.colours);
+    const DWORD paletteSize = static_cast<DWORD>(settings.paletteSize);
     const DWORD square = settings.square ? 1 : 0;
     const bool saved = RegSetValueExW(key, L"Count", 0, REG_SZ, reinterpret_cast<const BYTE*>(count.c_str()),
                                       static_cast<DWORD>((count.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS &&
-                       RegSetValueExW(key, L"Colours", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&colours),
-                                      sizeof colours) == ERROR_SUCCESS &&
+                       RegSetValueExW(key, L"Colours", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&paletteSize),
+                                      sizeof paletteSize) == ERROR_SUCCESS &&
                        RegSetValueExW(key, L"SquarePixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&square),
                                       sizeof square) == ERROR_SUCCESS;
     RegCloseKey(key);
@@ -153,7 +153,7 @@ void showScreensaverSettings(std::uintptr_t ownerHandle) {
                             WS_TABSTOP | BS_AUTOCHECKBOX, 12, 70, 270, 20, SQUARE);
     control(dialog.window, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 120, 110, 76, 26, OK_BUTTON);
     control(dialog.window, L"BUTTON", L"Cancel", WS_TABSTOP, 206, 110, 76, 26, CANCEL_BUTTON);
-    SendMessageW(dialog.eight, BM_SETCHECK, settings.colours == 8 ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(dialog.eight, BM_SETCHECK, settings.paletteSize == 8 ? BST_CHECKED : BST_UNCHECKED, 0);
     SendMessageW(dialog.square, BM_SETCHECK, settings.square ? BST_CHECKED : BST_UNCHECKED, 0);
     if (owner) EnableWindow(owner, FALSE);
     ShowWindow(dialog.window, SW_SHOW);

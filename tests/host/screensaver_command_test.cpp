@@ -51,7 +51,7 @@ TEST(ScreensaverCommand, RefusesWhatWindowsNeverSends) {
 TEST(ScreensaverCommand, RunArgumentsAreTheProgramsOwnOptions) {
     host::ScreensaverSettings settings;
     settings.count = "20";
-    settings.colours = 8;
+    settings.paletteSize = 8;
     settings.square = true;
     host::ScreensaverCommand preview{ScreensaverMode::Preview, 65608};
     const host::ParseResult parsed = host::parseOptions(host::screensaverRunArguments(preview, settings));
