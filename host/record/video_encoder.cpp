@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::int64_t MS_NS = 1'000'000;
 constexpr AVRational MS_TIME_BASE{1, 1000};
+constexpr int RECORD_CODEC_THREADS = 4;
 
 // The libraries report through one process-wide callback: kept here and
 // shown only when the recording failed.
@@ -232,7 +233,9 @@ private:
         codec_->framerate = AVRational{50, 1};  // nominal: every frame carries its own time
         // 4:3 from 640 x 400: each pixel 6/5 as tall as wide.
         codec_->sample_aspect_ratio = settings_.fourThree ? AVRational{5, 6} : AVRational{1, 1};
-        codec_->thread_count = 1;
+        // Four threads: what a frame of 640 x 400 keeps busy (more wait on
+        // one another), and no slower on two cores than one.
+        codec_->thread_count = RECORD_CODEC_THREADS;
         codec_->gop_size = 250;
         AVDictionary* options = nullptr;
         if (webm) {
@@ -243,6 +246,8 @@ private:
             av_dict_set(&options, "lossless", "1", 0);
             av_dict_set(&options, "deadline", "realtime", 0);
             av_dict_set(&options, "cpu-used", "8", 0);
+            // Rows in parallel: without it libvpx's threads share out
+            // tile columns, of which a picture this narrow has one.
             av_dict_set(&options, "row-mt", "1", 0);
             // No look-ahead: 25 frames held in libvpx, 48 MB of the
             // recording's memory, for nothing a lossless picture needs.
@@ -253,10 +258,13 @@ private:
             codec_->color_range = AVCOL_RANGE_MPEG;
             // Measured on a whole run: twice as fast as veryfast with the
             // animation tuning, for files half as large again. Without
-            // B-frames or look-ahead a frame is written as it comes.
+            // B-frames or look-ahead a frame is written as it comes; the
+            // threads take a frame each (zerolatency's slices of one frame
+            // are slower and larger).
+            codec_->thread_type = FF_THREAD_FRAME;
             av_dict_set(&options, "preset", "superfast", 0);
             av_dict_set(&options, "crf", "18", 0);
-            av_dict_set(&options, "tune", "zerolatency", 0);
+            av_dict_set(&options, "x264-params", "bframes=0:rc-lookahead=0:sync-lookahead=0:sliced-threads=0", 0);
         }
         if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         int status = avcodec_open2(codec_, codec, &options);
