@@ -59,6 +59,9 @@ public:
 // outlive it.
 std::unique_ptr<FrameEncoder> makeFrameEncoder(const RecordSettings& settings, OutputFile& file, std::string& error);
 
+// An encoder's maker as its module hands it over (host/record/on_demand/).
+using FrameEncoderMaker = std::unique_ptr<FrameEncoder> (*)(const RecordSettings&, OutputFile&, std::string&);
+
 // The --record-scale a format gets when none is given: 2 for MP4, whose
 // yuv420p halves the colour resolution and would turn one-pixel outlines
 // grey at 1; 1 for the rest.

@@ -10,4 +10,7 @@ namespace host {
 
 std::unique_ptr<FrontEnd> makeWindowFrontEnd(const Options& options);
 
+// The maker as the window's module hands it over (host/window/on_demand/).
+using WindowFrontEndMaker = std::unique_ptr<FrontEnd> (*)(const Options&);
+
 }  // namespace host

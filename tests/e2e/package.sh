@@ -26,6 +26,10 @@ deb=$(ls "$work"/out/*.deb 2>/dev/null | head -n 1)
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort >"$work/files"
 sort >"$work/expected" <<'FILES'
 usr/bin/crawlers
+usr/lib/crawlers/modules/record_gif.so
+usr/lib/crawlers/modules/record_video.so
+usr/lib/crawlers/modules/record_webp.so
+usr/lib/crawlers/modules/window.so
 usr/share/applications/crawlers.desktop
 usr/share/doc/crawlers/changelog.gz
 usr/share/doc/crawlers/copyright

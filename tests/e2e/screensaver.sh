@@ -177,6 +177,8 @@ if command -v xscreensaver >/dev/null && command -v xscreensaver-command >/dev/n
   xss=$(e2e_scratch)
   chmod 755 "$xss"
   cp "$bin" "$xss/crawlers"
+  # With its modules, where it looks for them beside itself.
+  cp -r "$(dirname "$bin")/lib" "$xss/lib"
   mkdir "$xss/home"
   printf 'mode: one\nselected: 0\nsplash: False\nfade: False\nunfade: False\nlock: False\nprograms: %s --root 40\n' \
     "$xss/crawlers" >"$xss/home/.xscreensaver"
