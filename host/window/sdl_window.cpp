@@ -111,10 +111,15 @@ void WindowFrontEnd::releaseWindow() {
         if (video_) video_->ok = false;
     }
     window_.reset();
+    // What was drawn into someone else's window (the root window under a
+    // window manager keeps it) goes with the program.
+    const bool giveBack = foreign_ && !foreign_->gone() && !(loss_ && loss_->serverGone());
     video_.reset();
     // In the reverse order of their making: each puts back the handler it found.
     foreign_.reset();
     loss_.reset();
+    if (giveBack && foreignId_ != 0) x11GiveBack(foreignId_);
+    foreignId_ = 0;
 }
 
 int WindowFrontEnd::logicalHeight() const {
@@ -196,7 +201,9 @@ bool WindowFrontEnd::onOpen(machine::Machine& machine, std::string& error) {
 // The screensaver: someone else's window, by id. Its size, its place and its
 // keyboard stay theirs; only the picture is ours.
 bool WindowFrontEnd::openForeign(machine::Machine& machine, std::string& error) {
-    const std::uint32_t id = options().windowId ? *options().windowId : x11RootWindow();
+    // A window whose child covers it shows the child: draw there, where it
+    // is seen (xterm's $WINDOWID is its frame, its text area on top).
+    const std::uint32_t id = options().windowId ? x11ShownPart(*options().windowId) : x11RootWindow();
     char hexId[16];
     std::snprintf(hexId, sizeof hexId, "0x%x", static_cast<unsigned>(id));
     const std::string which = options().windowId ? std::string("window ") + hexId : std::string("the root window");
@@ -206,6 +213,7 @@ bool WindowFrontEnd::openForeign(machine::Machine& machine, std::string& error) 
         return false;
     };
     if (id == 0) return fail("no X display");
+    foreignId_ = id;
     // A display server that goes away ends the run as under our own window.
     loss_ = std::make_unique<DisplayLossWatch>();
     foreign_ = std::make_unique<ForeignWindowWatch>(id);

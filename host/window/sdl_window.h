@@ -94,6 +94,7 @@ private:
     // The last key went down as a PC-9801 key: the text it types is not
     // typed again.
     bool lastKeyMapped_ = false;
+    std::uint32_t foreignId_ = 0;                     // the screensaver's window, drawn into
     std::optional<machine::KeyPress> pendingAltKey_;  // waits for the text AltGr may type
 };
 

@@ -16,6 +16,65 @@ std::uint32_t x11RootWindow() {
 
 namespace {
 
+// Errors while looking at a window that may vanish meanwhile are answers,
+// not faults.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The largest mapped child of `window` that covers more than half of it,
+// or 0.
+Window coveringChild(Display* display, Window window) {
+    XWindowAttributes parent{};
+    if (!XGetWindowAttributes(display, window, &parent)) return 0;
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &up, &children, &count)) return 0;
+    Window best = 0;
+    long bestArea = static_cast<long>(parent.width) * parent.height / 2;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes child{};
+        if (!XGetWindowAttributes(display, children[i], &child)) continue;
+        if (child.map_state != IsViewable || child.c_class != InputOutput) continue;
+        const long area = static_cast<long>(child.width) * child.height;
+        if (area > bestArea) {
+            bestArea = area;
+            best = children[i];
+        }
+    }
+    if (children) XFree(children);
+    return best;
+}
+
+}  // namespace
+
+std::uint32_t x11ShownPart(std::uint32_t window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return window;
+    const auto previous = XSetErrorHandler(ignoreXError);
+    Window shown = window;
+    // A few levels at most: toolkits nest a widget or two.
+    for (int depth = 0; depth < 8; ++depth) {
+        const Window child = coveringChild(display, shown);
+        if (child == 0) break;
+        shown = child;
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return static_cast<std::uint32_t>(shown);
+}
+
+void x11GiveBack(std::uint32_t window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    const auto previous = XSetErrorHandler(ignoreXError);
+    XClearArea(display, window, 0, 0, 0, 0, True);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+}
+
+namespace {
+
 // Xlib's error handler is one for the whole process.
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
 ErrorHandler previousHandler = nullptr;

@@ -11,6 +11,17 @@ namespace host {
 // The root window of the default X display; 0 when no display opens.
 std::uint32_t x11RootWindow();
 
+// Where a picture drawn "into window" is seen: the window itself, or, when
+// a mapped child covers most of it (xterm's text area fills its $WINDOWID),
+// the largest such child, and so on down. The window itself when it has
+// none or when X does not answer.
+std::uint32_t x11ShownPart(std::uint32_t window);
+
+// Gives a window the program drew into back as its owner shows it: its
+// background, and an expose so its owner draws again. Nothing when the
+// window or the display is gone.
+void x11GiveBack(std::uint32_t window);
+
 // Watches a window SDL was handed by id (SDL_CreateWindowFrom). SDL follows
 // neither its size nor its end: the watch asks X to send the window's size
 // changes to SDL's connection too, so they arrive as for SDL's own windows,

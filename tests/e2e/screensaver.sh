@@ -158,11 +158,41 @@ wait "$window_pid" 2>/dev/null
 window_pid=""
 finish 0 "the window taken away"
 
-# 6. --root alone: the root window.
+# 6. --root alone: the root window; at the end, SIGTERM too, what it drew
+#    goes, even with a window manager that keeps the root window's pixels
+#    (openbox; without one the server repaints it anyway).
+openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+e2e_kill_at_exit wm_pid
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_until wm_running || fail "openbox did not start: $(cat "$work/openbox.log")"
 start A=1 --root
 wait_until shows_crawlers root || fail "no crawlers on the root window"
 kill -TERM "$program_pid"
 finish 143 "SIGTERM on the root window"
+root_cleared() { ! shows_crawlers root; }
+wait_for 5 root_cleared || fail "the last picture stays on the root window after SIGTERM"
+
+# 6b. --window-id=$WINDOWID from inside xterm: its text area covers the
+#     window that id names, so the picture goes into the text area, where it
+#     is seen.
+if command -v xterm >/dev/null; then
+  # shellcheck disable=SC2016 # $WINDOWID is xterm's, for the shell inside it
+  xterm -geometry 80x24+0+0 -e sh -c 'exec "$0" --window-id="$WINDOWID" 40 </dev/null 2>"$1"' "$bin" "$work/err" &
+  xterm_pid=$!
+  e2e_kill_at_exit xterm_pid
+  xterm_window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$xterm_pid" 2>/dev/null | head -n 1)
+  [ -n "$xterm_window" ] || fail "xterm did not open"
+  wait_until shows_crawlers "$xterm_window" || fail "--window-id=\$WINDOWID: nothing seen in xterm ($(cat "$work/err"))"
+  kill "$xterm_pid" 2>/dev/null
+  wait "$xterm_pid" 2>/dev/null
+  xterm_pid=""
+else
+  skip_part "the xterm part: xterm is not installed"
+fi
+kill "$wm_pid" 2>/dev/null
+wait "$wm_pid" 2>/dev/null
+wm_pid=""
 
 # 7. A window that is not there: said, and the status for no display.
 "$bin" --window-id=0x7777 </dev/null >/dev/null 2>"$work/err"
