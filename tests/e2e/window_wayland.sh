@@ -10,6 +10,11 @@ binary=$1
 # shellcheck source=lib.bash
 . "$(dirname "$0")/lib.bash"
 need_tools Xvfb weston xdotool xwd convert
+# Under the sanitizers: Mesa's EGL and libdecor, which SDL loads for Wayland
+# only, leak at exit, partly from modules already unloaded that no
+# suppression can name. The program's own leaks are checked by the X11
+# window tests, which run the same code.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
 
 work=$(e2e_scratch)
 runtime=$(e2e_scratch)
