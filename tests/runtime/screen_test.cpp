@@ -337,10 +337,14 @@ TEST(Screen, WholeRadiusCircleMatchesDrawCircle) {
         bool hooked, eightColours, first = false;
     };
     const Case cases[] = {
-        {"plain", 4, 12, false, false},       {"radius 0", 0, 3, false, false},
-        {"foreground", 3, -1, false, false},  {"eight colours", 5, 12, false, true},
-        {"hooked vector", 2, 9, true, false}, {"negative radius", -1, 5, false, false},
-        {"colour below -1", 1, -2, false, false},   {"first drawing", 5, 4, false, false, true},
+        {"plain", 4, 12, false, false},
+        {"radius 0", 0, 3, false, false},
+        {"foreground", 3, -1, false, false},
+        {"eight colours", 5, 12, false, true},
+        {"hooked vector", 2, 9, true, false},
+        {"negative radius", -1, 5, false, false},
+        {"colour below -1", 1, -2, false, false},
+        {"first drawing", 5, 4, false, false, true},
         {"first drawing, bad radius", -3, 4, false, false, true},
     };
     for (const Case& c : cases) {
@@ -387,4 +391,3 @@ TEST(Screen, WholeRadiusCircleMatchesDrawCircle) {
         }
     }
 }
-
