@@ -23,7 +23,10 @@
 // screen, so no product or sum overflows; a multiple of 2^-26 below 2^27
 // never comes near enough to a multiple of pi/2 for its cosine or sine to
 // approach the smallest normal single, so no product, and no nonzero sum
-// with a whole-pixel position, is subnormal; and no operand ever is.
+// with a whole-pixel position, is subnormal; and no operand ever is. For
+// the same reasons the floors and roundings need no checks: the growth's
+// sum is in [0.05, 1.05), a radius stays within -5..5 and a position within
+// the screen, so every rounding lands well inside the 16-bit range.
 static_assert(FLT_EVAL_METHOD == 0, "float expressions must be evaluated in single precision");
 
 namespace app {
@@ -83,9 +86,9 @@ void stepStatements(StatementHook statementHook, CrawlerState& state, std::int16
     // 4. Grow by one about every twentieth step (the sum rounds up to 1.0
     // for the top 5 % of random values).
     statementHook();
-    const float growth = rt::floorReal(rt::randomValue(rt::session().numbers) + GROWTH_BIAS);
+    const float growth = rt::floorNonNegative(rt::randomValue(rt::session().numbers) + GROWTH_BIAS);
     statementHook();
-    r = rt::roundToInt(static_cast<float>(previousR) + growth);
+    r = rt::roundToIntInRange(static_cast<float>(previousR) + growth);
 
     // 5. The magnitude before wrap and flip sets this step's length and margins.
     statementHook();
@@ -112,9 +115,9 @@ void stepStatements(StatementHook statementHook, CrawlerState& state, std::int16
     // 9, 10. Move by radiusMagnitude + 1 pixels along the new heading.
     const float stepLength = static_cast<float>(radiusMagnitude + 1);
     statementHook();
-    x = rt::roundToInt(static_cast<float>(state.trailX[previous]) + stepLength * rt::cosine(newHeading));
+    x = rt::roundToIntInRange(static_cast<float>(state.trailX[previous]) + stepLength * rt::cosine(newHeading));
     statementHook();
-    y = rt::roundToInt(static_cast<float>(state.trailY[previous]) + stepLength * rt::sine(newHeading));
+    y = rt::roundToIntInRange(static_cast<float>(state.trailY[previous]) + stepLength * rt::sine(newHeading));
 
     // 11. Bounce: clamp the position and mirror the heading for the next
     // step, each test seeing what the ones before it left.

@@ -21,6 +21,11 @@ inline std::int16_t randomInt(std::int16_t lo, std::int16_t hi) {
     // sum is exact, and never -0. It spares the checks' branches, which a
     // zero result (half of all draws of randomInt(0, 1)) would mispredict.
     const float p = r * static_cast<float>(n);
+    if (lo <= hi && hi - lo < INT16_MAX && hi < INT16_MAX) {
+        // Then n is hi - lo + 1 without a wrap, p is in [0, n], and
+        // lo + floor(p) is at most hi + 1: the checks could only pass.
+        return rt::roundToIntInRange(rt::floorNonNegative(p) + static_cast<float>(lo));
+    }
     const float f = rt::floorReal(p);
     return rt::roundToInt(f + static_cast<float>(lo));
 }

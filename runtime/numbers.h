@@ -12,6 +12,7 @@
 // The arithmetic and the conversions sit in the crawler step's inner loop,
 // so they are inline here; only their error paths are out of line.
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -183,6 +184,27 @@ inline float floorReal(float x) {
     if (!(std::fabs(v) < 0x1p23f)) return v;  // already whole
     const float t = static_cast<float>(static_cast<std::int32_t>(v));
     return t > v ? t - 1.0f : t;
+}
+
+// The same for a caller that knows x is +0 or normal, and below 2^23: there
+// cutting the fraction off is the floor, and +0 stays +0.
+inline float floorNonNegative(float x) {
+    assert(x == 0.0f || (x >= std::numeric_limits<float>::min() && x < 0x1p23f));
+    return static_cast<float>(static_cast<std::int32_t>(x));
+}
+
+// roundToInt for a caller that knows the result lies in the 16-bit range:
+// the same rounding, without the test that could only pass.
+inline std::int16_t roundToIntInRange(float x) {
+#if defined(__SSE__)
+    const int r = _mm_cvtss_si32(_mm_set_ss(x));
+#else
+    const float whole = detail::roundHalfEven(x);
+    assert(whole >= -32768.0f && whole <= 32767.0f);
+    const int r = static_cast<int>(whole);
+#endif
+    assert(r >= -32768 && r <= 32767);
+    return static_cast<std::int16_t>(r);
 }
 
 }  // namespace rt

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "app/random_int.h"
@@ -108,6 +109,21 @@ TEST(RandomInt, OneValueRangeStillDrawsOnce) {
     const std::int16_t lo = -5;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(app::randomInt(lo, lo), -5);
     EXPECT_EQ(rt::session().numbers.randomState, 9722709u);  // the third value after start
+}
+
+TEST(RandomInt, RangesAtTheEdgesOfTheSixteenBitsDrawAsTheCheckedSteps) {
+    FreshSession s;
+    const std::pair<std::int16_t, std::int16_t> ranges[] = {{0, 32766}, {-32768, -2},   {-32767, -1},   {-1, 32765},
+                                                            {1, 32767}, {32766, 32767}, {-16384, 16382}};
+    const std::uint32_t values[] = {0, 1, SPAN / 2, SPAN - 2, SPAN - 1};
+    for (const auto& [lo, hi] : ranges) {
+        for (std::uint32_t value : values) {
+            const float r = static_cast<float>(value) * 0x1p-24f;
+            const float n = static_cast<float>(static_cast<std::int16_t>(hi - lo + 1));
+            const int checked = rt::roundToInt(rt::floorReal(r * n) + static_cast<float>(lo));
+            EXPECT_EQ(drawWithValue(value, lo, hi), checked) << lo << ".." << hi << " at " << value;
+        }
+    }
 }
 
 TEST(RandomInt, ARangeWiderThanSixteenBitsWrapsAndCanFailWithErrorSix) {

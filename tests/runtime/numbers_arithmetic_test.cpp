@@ -91,6 +91,20 @@ TEST(FloorReal, GreatestWholeNumberNotAbove) {
     EXPECT_TRUE(isPositiveZero(rt::floorReal(-SUBNORMAL)));  // counts as zero, not as below it
 }
 
+// The unchecked forms give what the checked ones give wherever their callers
+// may use them, bit for bit.
+TEST(FloorReal, UncheckedFormsAgreeWithinTheirDomain) {
+    const float floors[] = {0.0f, 0x1p-24f, 0.05f, 0.95f, 0.99999994f, 1.0f, 1.05f, 39.0f, 39.999996f, 8388607.5f};
+    for (float x : floors) {
+        EXPECT_EQ(compat::bitCast<std::uint32_t>(rt::floorNonNegative(x)),
+                  compat::bitCast<std::uint32_t>(rt::floorReal(x)))
+            << x;
+    }
+    const float roundings[] = {2.5f,      3.5f,      -2.5f, -0.5f,  0.49999997f, 0.50000006f, -0.0f,
+                               32767.49f, -32768.5f, -5.5f, 643.5f, 6.4999995f,  SUBNORMAL};
+    for (float x : roundings) EXPECT_EQ(rt::roundToIntInRange(x), rt::roundToInt(x)) << x;
+}
+
 TEST(SingleArithmetic, RoundsToNearestEven) {
     // The growth threshold of the crawler step: r + 0.05 reaches 1 from
     // 15938355 / 2^24 up.
