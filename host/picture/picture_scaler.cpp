@@ -1,6 +1,7 @@
 #include "host/picture/picture_scaler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "host/picture/picture.h"
@@ -54,7 +55,7 @@ PictureLayout fitPictureInPixels(int outputWidth, int outputHeight, Aspect aspec
         const int down = outputHeight / PICTURE_HEIGHT;
         const int mostAcross = outputWidth / PICTURE_WIDTH;
         if (down >= 1 && mostAcross >= 1) {
-            const int across = std::clamp(static_cast<int>(down / tallness + 0.5), 1, mostAcross);
+            const int across = std::clamp(static_cast<int>(std::lround(down / tallness)), 1, mostAcross);
             return centred(outputWidth, outputHeight, PICTURE_WIDTH * across, PICTURE_HEIGHT * down);
         }
     }

@@ -163,13 +163,13 @@ TEST(PictureScaler, SmoothScalingBlendsOnlyAtEdgesAndRedrawsAChangedAreaWherever
             blocks[static_cast<std::size_t>(y * host::PICTURE_WIDTH + x)] = ((x / 4 + y / 4) % 2) ? LIGHT : DARK;
         }
     }
-    for (const auto [width, height] : {std::pair{640, 400}, std::pair{1280, 800}, std::pair{1920, 1200}}) {
+    for (const auto& [width, height] : {std::pair{640, 400}, std::pair{1280, 800}, std::pair{1920, 1200}}) {
         host::PictureScaler sharp, nearest;
         sharp.resize(width, height, true);
         nearest.resize(width, height);
         EXPECT_TRUE(scaled(sharp, blocks) == scaled(nearest, blocks)) << width << "x" << height;
     }
-    for (const auto [width, height] : {std::pair{1440, 1080}, std::pair{1280, 960}, std::pair{1000, 750}}) {
+    for (const auto& [width, height] : {std::pair{1440, 1080}, std::pair{1280, 960}, std::pair{1000, 750}}) {
         host::PictureScaler sharp;
         sharp.resize(width, height, true);
         // Stripes 3 pixels wide, then 3 tall: at most one output pixel
