@@ -123,7 +123,7 @@ int outputFailure(const std::string& error) {
 
 // The trace, the screenshot's path and the recording, each found writable
 // now rather than after a three-minute run. 0, or the status to end with.
-int openOutputs(const Options& options, TraceWriter& trace, Recorder& recorder) {
+int openOutputs(const Options& options, TraceWriter& trace, std::optional<Recorder>& recorder) {
     if (std::string error; !options.tracePath.empty() && !trace.open(options.tracePath, error)) {
         return outputFailure(error);
     }
@@ -138,7 +138,9 @@ int openOutputs(const Options& options, TraceWriter& trace, Recorder& recorder) 
     settings.scale = options.recordScale > 0 ? options.recordScale : defaultRecordScale(settings.format);
     settings.maxFps = options.recordFps;
     settings.fourThree = options.aspect == Aspect::FourThree;
-    if (std::string error; !recorder.open(options.recordPath, settings, 0, error)) return outputFailure(error);
+    // Only a run that records has a recorder: its picture alone is 1 MB.
+    recorder.emplace();
+    if (std::string error; !recorder->open(options.recordPath, settings, 0, error)) return outputFailure(error);
     return 0;
 }
 
@@ -222,14 +224,14 @@ int runMain(const std::vector<std::string>& arguments, const FrontEndChoice& fro
     // From here on SIGINT, SIGTERM, SIGHUP and SIGQUIT end the run in order.
     TerminationSignals signals;
     TraceWriter trace;
-    Recorder recorder;
+    std::optional<Recorder> recorder;
     if (const int status = openOutputs(options, trace, recorder); status != 0) return status;
 
     const MachineMaker makeMachine(options);
     std::unique_ptr<machine::Machine> machine = makeMachine();
     std::string error;
     const std::unique_ptr<FrontEnd> frontEnd =
-        frontEnds.open(options, recorder.isOpen() ? &recorder : nullptr, *machine, error);
+        frontEnds.open(options, recorder && recorder->isOpen() ? &*recorder : nullptr, *machine, error);
     if (!frontEnd) {
         std::fprintf(stderr, "crawlers: %s\n", error.c_str());
         return EXIT_NO_DISPLAY;
