@@ -29,12 +29,13 @@ constexpr int USAGE_ERROR = 2;
 
 // The query's names, in the order the web page's help lists them; colors is
 // colours' other spelling.
-constexpr std::string_view PAGE_SETTINGS[] = {"count", "speed", "colours", "colors", "aspect", "clock", "keys", "help"};
+constexpr std::string_view WEB_PAGE_SETTINGS[] = {"count",  "speed", "colours", "colors",
+                                                  "aspect", "clock", "keys",    "help"};
 constexpr const char* SETTINGS_LIST = "count, speed, colours, aspect, clock and keys";
 constexpr const char* COUNT_TAKES = "the number of crawlers, 1 to 727 (default 8)";
 
-bool isPageSetting(std::string_view name) {
-    for (std::string_view setting : PAGE_SETTINGS) {
+bool isWebPageSetting(std::string_view name) {
+    for (std::string_view setting : WEB_PAGE_SETTINGS) {
         if (setting == name) return true;
     }
     return false;
@@ -48,7 +49,7 @@ const host::OptionInfo* optionNamed(const std::vector<host::OptionInfo>& table, 
 }
 
 // The command line's help texts speak of --options; the web page's of settings.
-std::string inPageTerms(std::string_view text) {
+std::string inWebPageTerms(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text.compare(i, 2, "--") == 0 && i + 2 < text.size() && text[i + 2] >= 'a' && text[i + 2] <= 'z') {
@@ -60,23 +61,24 @@ std::string inPageTerms(std::string_view text) {
     return out;
 }
 
-std::string pageHelp() {
+std::string webPageHelp() {
     const std::vector<host::OptionInfo> table = host::optionTable();
     std::string text =
         "The address's query sets the run, e.g. ?count=300&speed=max&aspect=square.\n"
         "The page writes every run's settings into the address, so it is a link to the run on screen.\n\n";
     text += std::string("count=N\n    ") + COUNT_TAKES +
             ", read as the original read its command line: 2.5 gives 2 and &H10 gives 16\n";
-    for (std::string_view name : PAGE_SETTINGS) {
+    for (std::string_view name : WEB_PAGE_SETTINGS) {
         const host::OptionInfo* option = optionNamed(table, name);
         if (name == "count" || name == "help" || !option || option->alias) continue;
-        text += std::string(name) + "=" + std::string(option->valueName) + "\n    " + inPageTerms(option->help) + "\n";
+        text +=
+            std::string(name) + "=" + std::string(option->valueName) + "\n    " + inWebPageTerms(option->help) + "\n";
     }
     text += "help\n    this text\n";
     return text;
 }
 
-struct PageCommandLine {
+struct WebPageCommandLine {
     std::vector<std::string> arguments;
     std::string count;  // as the query gives it; empty when it gives none
     std::string error;  // the page's message, empty when good
@@ -84,16 +86,16 @@ struct PageCommandLine {
 
 // Each pair "name=value" ("name" alone: no value) to the option of that
 // name; count is the program's own argument.
-PageCommandLine commandLineOf(const std::vector<std::string>& pairs) {
+WebPageCommandLine commandLineOf(const std::vector<std::string>& pairs) {
     const std::vector<host::OptionInfo> table = host::optionTable();
-    PageCommandLine line;
+    WebPageCommandLine line;
     std::vector<std::string> tail;
     for (const std::string& pair : pairs) {
         const std::size_t eq = pair.find('=');
         const std::string name = pair.substr(0, eq);
         const std::string value = eq == std::string::npos ? std::string() : pair.substr(eq + 1);
         const host::OptionInfo* option = optionNamed(table, name);
-        if (!isPageSetting(name) || (name != "count" && !option)) {
+        if (!isWebPageSetting(name) || (name != "count" && !option)) {
             line.error = "the page has no setting '" + name + "'; its settings are " + SETTINGS_LIST +
                          " (?help says what each takes)";
             return line;
@@ -120,7 +122,7 @@ PageCommandLine commandLineOf(const std::vector<std::string>& pairs) {
 
 // The values are checked as the command line checks them; the message
 // names the setting as the address has it.
-std::string checkValues(const PageCommandLine& line) {
+std::string checkValues(const WebPageCommandLine& line) {
     const host::ParseResult parsed = host::parseOptions(line.arguments);
     if (!parsed.error.empty()) {
         if (parsed.badOption.empty()) return parsed.error;
@@ -140,8 +142,8 @@ std::string checkValues(const PageCommandLine& line) {
     return {};
 }
 
-int runPage(const std::vector<std::string>& pairs) {
-    const PageCommandLine line = commandLineOf(pairs);
+int runWebPage(const std::vector<std::string>& pairs) {
+    const WebPageCommandLine line = commandLineOf(pairs);
     std::string error = line.error.empty() ? checkValues(line) : line.error;
     if (!error.empty()) {
         std::fprintf(stderr, "crawlers: %s\n", error.c_str());
@@ -149,7 +151,7 @@ int runPage(const std::vector<std::string>& pairs) {
     }
     for (const std::string& argument : line.arguments) {
         if (argument == "--help") {
-            std::fputs(pageHelp().c_str(), stdout);
+            std::fputs(webPageHelp().c_str(), stdout);
             return 0;
         }
     }
@@ -167,7 +169,7 @@ int runPage(const std::vector<std::string>& pairs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int status = runPage(std::vector<std::string>(argv + 1, argv + argc));
+    const int status = runWebPage(std::vector<std::string>(argv + 1, argv + argc));
     // A main that handed control to the browser on the way returned to it
     // long ago: the web page hears of the end from here.
     std::fflush(stdout);
