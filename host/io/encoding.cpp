@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <langinfo.h>
 #endif
 
+#include "host/io/utf8.h"
 #include "machine/shift_jis.h"
 
 namespace host {
@@ -75,15 +77,10 @@ std::size_t Converter::sourceCharacterLength(const char* p, std::size_t left) co
     const auto lead = static_cast<std::uint8_t>(*p);
     std::size_t length = 1;
     if (from_ == "UTF-8") {
-        std::size_t expected = 1;
-        if (lead >= 0xF0 && lead <= 0xF4) expected = 4;
-        else if (lead >= 0xE0 && lead <= 0xEF) expected = 3;
-        else if (lead >= 0xC2 && lead <= 0xDF) expected = 2;
         // Only continuation bytes belong to the character: a broken sequence
         // must not swallow the ASCII after it.
-        while (length < expected && length < left && (static_cast<std::uint8_t>(p[length]) & 0xC0) == 0x80) {
-            ++length;
-        }
+        const Utf8Character c = decodeUtf8(std::string_view(p, left));
+        length = c.status == Utf8Character::Status::Incomplete ? left : c.length;
     } else if (localeIsShiftJis(from_)) {
         if (machine::isShiftJisLead(lead) && left > 1 && static_cast<std::uint8_t>(p[1]) >= 0x40) {
             length = 2;
@@ -117,17 +114,11 @@ std::string Converter::convert(const std::string& input, const std::string& repl
         const auto lead = static_cast<std::uint8_t>(in[at]);
         const std::size_t left = in.size() - at;
         // A character cut off by the end of the input waits for the rest.
-        std::size_t whole = 1;
-        if (from_page_ == CP_UTF8) {
-            whole = lead >= 0xF0 && lead <= 0xF4   ? 4
-                    : lead >= 0xE0 && lead <= 0xEF ? 3
-                    : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                   : 1;
-        } else if (machine::isShiftJisLead(lead)) {
-            whole = 2;
-        }
+        const bool cutOff = from_page_ == CP_UTF8 ? decodeUtf8(std::string_view(in.data() + at, left)).status ==
+                                                        Utf8Character::Status::Incomplete
+                                                  : machine::isShiftJisLead(lead) && left == 1;
         const std::size_t length = sourceCharacterLength(in.data() + at, left);
-        if (whole > left && length == left) {
+        if (cutOff) {
             pending.assign(in, at, std::string::npos);
             break;
         }

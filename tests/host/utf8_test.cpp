@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "host/io/encoding.h"
 #include "host/io/utf8.h"
 
 namespace {
@@ -44,6 +45,17 @@ TEST(Utf8, DecodesStrictly) {
             EXPECT_EQ(got.code, c.code) << c.name;
         }
     }
+}
+
+// A conversion from UTF-8 skips a malformed sequence by the same rule, and
+// keeps a character cut off at the end for the next call.
+TEST(Utf8, ConversionSkipsWhatTheDecoderDropsAndWaitsForTheRest) {
+    host::Converter toShiftJis(host::shiftJisCodesetName(), "UTF-8");
+    ASSERT_TRUE(toShiftJis.valid());
+    EXPECT_EQ(toShiftJis.convert("A\xE3\x81q\xED\xA0\x80z", "?"), "A?q?z");
+    EXPECT_EQ(toShiftJis.convert("B\xE3\x81", "?"), "B");
+    EXPECT_EQ(toShiftJis.pending, "\xE3\x81");
+    EXPECT_EQ(toShiftJis.convert("\x82", "?"), "\x82\xA0");
 }
 
 }  // namespace
