@@ -5,13 +5,27 @@
 
 namespace host {
 
-LivePicture::LivePicture()
-    : argb_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT),
+namespace {
+
+void composeRows(const machine::Machine& m, std::span<std::uint32_t> pixels, int first, int end) {
+    composePictureRows(m, pixels, first, end);
+}
+
+void composeRows(const machine::Machine& m, std::span<std::uint8_t> pixels, int first, int end) {
+    composeIndexRows(m, pixels, first, end);
+}
+
+}  // namespace
+
+template <typename Pixel>
+BasicLivePicture<Pixel>::BasicLivePicture()
+    : pixels_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT),
       page_(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT),
       rowsComposed_(PICTURE_HEIGHT) {}
 
-void LivePicture::composeAll(const machine::Machine& m) {
-    composePicture(m, argb_);
+template <typename Pixel>
+void BasicLivePicture<Pixel>::composeAll(const machine::Machine& m) {
+    composeRows(m, std::span<Pixel>(pixels_), 0, PICTURE_HEIGHT);
     std::fill(rowsComposed_.begin(), rowsComposed_.end(), std::uint8_t{1});
     const auto& page = m.graphics.page(m.graphics.displayedPage());
     std::copy_n(page.begin(), page_.size(), page_.begin());
@@ -21,7 +35,8 @@ void LivePicture::composeAll(const machine::Machine& m) {
     known_ = true;
 }
 
-void LivePicture::update(const machine::Machine& m) {
+template <typename Pixel>
+void BasicLivePicture<Pixel>::update(const machine::Machine& m) {
     // Anything but the VRAM may change every pixel.
     if (!known_ || m.textScreen.textGeneration() != textGeneration_ || m.graphics.displayedPage() != displayedPage_ ||
         shownPalette(m.graphics) != colours_) {
@@ -41,11 +56,14 @@ void LivePicture::update(const machine::Machine& m) {
         }
         const int first = y;
         while (y < PICTURE_HEIGHT && rowDiffers(y)) ++y;
-        composePictureRows(m, argb_, first, y);
+        composeRows(m, std::span<Pixel>(pixels_), first, y);
         std::fill(rowsComposed_.begin() + first, rowsComposed_.begin() + y, std::uint8_t{1});
         const std::size_t begin = static_cast<std::size_t>(first) * PICTURE_WIDTH;
         std::memcpy(page_.data() + begin, page + begin, static_cast<std::size_t>(y - first) * PICTURE_WIDTH);
     }
 }
+
+template class BasicLivePicture<std::uint32_t>;
+template class BasicLivePicture<std::uint8_t>;
 
 }  // namespace host

@@ -3,6 +3,7 @@
 // circles change, so only the rows whose VRAM changed are composed again.
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -12,21 +13,25 @@
 
 namespace host {
 
-class LivePicture {
+// `Pixel`: std::uint32_t for ARGB as composePicture gives it, std::uint8_t
+// for indexes into pictureColours() as composeIndexRows gives them.
+template <typename Pixel>
+class BasicLivePicture {
 public:
-    LivePicture();
+    BasicLivePicture();
     // Brings the picture up to date with the machine's displayed page,
     // palette and text layer.
     void update(const machine::Machine& m);
-    // 640 x 400 ARGB, as composePicture gives it.
-    std::span<const std::uint32_t> argb() const { return argb_; }
+    // 640 x 400 pixels.
+    std::span<const Pixel> pixels() const { return pixels_; }
+    std::span<const std::uint32_t> argb() const requires std::same_as<Pixel, std::uint32_t> { return pixels_; }
     // One flag a row: whether the last update composed it again.
     std::span<const std::uint8_t> rowsComposed() const { return rowsComposed_; }
 
 private:
     void composeAll(const machine::Machine& m);
 
-    std::vector<std::uint32_t> argb_;
+    std::vector<Pixel> pixels_;
     std::vector<std::uint8_t> page_;  // the VRAM the picture was composed from
     std::vector<std::uint8_t> rowsComposed_;
     std::array<std::uint32_t, 16> colours_{};
@@ -34,5 +39,11 @@ private:
     int displayedPage_ = 0;
     bool known_ = false;
 };
+
+using LivePicture = BasicLivePicture<std::uint32_t>;
+using LiveIndexPicture = BasicLivePicture<std::uint8_t>;
+
+extern template class BasicLivePicture<std::uint32_t>;
+extern template class BasicLivePicture<std::uint8_t>;
 
 }  // namespace host

@@ -20,6 +20,10 @@ void composePicture(const machine::Machine& m, std::span<std::uint32_t> argb);
 // The same for picture rows firstRow..endRow-1 alone; the rest of `argb`
 // is left as it is.
 void composePictureRows(const machine::Machine& m, std::span<std::uint32_t> argb, int firstRow, int endRow);
+// The same rows as indexes into pictureColours(m), a colour that is there
+// twice by its first index: what indexing the composed ARGB would give,
+// without composing it. `indexes` holds 640 * 400 bytes.
+void composeIndexRows(const machine::Machine& m, std::span<std::uint8_t> indexes, int firstRow, int endRow);
 // The graphics alone, for a front end that shows the text layer its own way.
 void composeGraphics(const machine::Machine& m, std::span<std::uint32_t> argb);
 

@@ -39,6 +39,9 @@ struct RecordFrame {
     std::span<const std::uint8_t> pixels;    // 640 x 400 palette indexes, row by row
     std::span<const std::uint32_t> palette;  // 0xFFRRGGBB, at most 256 entries
     std::int64_t ptsNs = 0;                  // from the start of the recording
+    // A frame that shows(ptsNs, the next frame's time) said the next
+    // replaces: only its time counts, and it needs no pixels.
+    bool replaced = false;
 };
 
 class FrameEncoder {
@@ -47,6 +50,10 @@ public:
     // Frames come in order of their times. False with a reason when the
     // encoder or the file failed; the recording is lost then.
     virtual bool add(const RecordFrame& frame, std::string& error) = 0;
+    // Whether a frame added now at ptsNs would be shown when the next comes
+    // at nextNs or later; false: the next one takes its place, so its
+    // picture need not be taken.
+    virtual bool shows(std::int64_t ptsNs, std::int64_t nextNs) const = 0;
     // The last frame lasts until endNs; everything is written and the file
     // closed, still under its temporary name. An encoder dropped without
     // finish() writes nothing more (the caller discards the file).

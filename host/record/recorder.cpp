@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "host/picture/palette_index.h"
 #include "host/picture/picture.h"
 #include "host/record/video_encoder.h"
 
@@ -17,31 +16,41 @@ bool Recorder::open(const std::string& path, const RecordSettings& settings, std
         file_.discard();
         return false;
     }
-    indexes_.assign(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT, 0);
     originNs_ = frameStartNs_ = nowNs;
     return true;
 }
 
-void Recorder::submit(const machine::Machine& m, std::int64_t ptsNs) {
+void Recorder::submit(const machine::Machine& m, std::int64_t ptsNs, std::optional<std::int64_t> nextNs) {
     if (failed_ || !encoder_) return;
-    // An unchanged picture needs no frame: the one before lasts longer.
     const std::uint64_t generation = pictureGeneration(m);
-    if (submittedAny_ && generation == submittedGeneration_) return;
-    live_.update(m);
-    std::vector<std::uint32_t> colours = pictureColours(m);
-    const bool allRows = !submittedAny_ || colours != palette_;
-    palette_ = std::move(colours);
-    const auto argb = live_.argb();
-    const auto composed = live_.rowsComposed();
-    for (int y = 0; y < PICTURE_HEIGHT; ++y) {
-        if (!allRows && composed[static_cast<std::size_t>(y)] == 0) continue;
-        const std::size_t begin = static_cast<std::size_t>(y) * PICTURE_WIDTH;
-        indexColours(argb.subspan(begin, PICTURE_WIDTH), palette_, NewColour::LastIndex,
-                     std::span(indexes_).subspan(begin, PICTURE_WIDTH));
+    if (submittedAny_ && generation == submittedGeneration_) {
+        // An unchanged picture needs no frame: the one before lasts longer,
+        // and if it was waiting to be taken, it still can be.
+        if (pending_ && (!nextNs || encoder_->shows(pendingNs_ - originNs_, *nextNs - originNs_))) {
+            add(m, pendingNs_);
+        }
+        return;
     }
+    // The picture waiting lasted too short a time to be shown: this one
+    // takes its place, and only the time it started counts.
+    if (pending_ && !encoder_->add(RecordFrame{{}, {}, pendingNs_ - originNs_, true}, failure_)) failed_ = true;
+    pending_ = false;
     submittedGeneration_ = generation;
     submittedAny_ = true;
-    if (!encoder_->add(RecordFrame{indexes_, palette_, ptsNs - originNs_}, failure_)) failed_ = true;
+    if (nextNs && !encoder_->shows(ptsNs - originNs_, *nextNs - originNs_)) {
+        pending_ = true;
+        pendingNs_ = ptsNs;
+        return;
+    }
+    add(m, ptsNs);
+}
+
+void Recorder::add(const machine::Machine& m, std::int64_t ptsNs) {
+    pending_ = false;
+    if (failed_) return;
+    live_.update(m);
+    palette_ = pictureColours(m);
+    if (!encoder_->add(RecordFrame{live_.pixels(), palette_, ptsNs - originNs_}, failure_)) failed_ = true;
 }
 
 void Recorder::frameStarting(const machine::Machine& m, std::int64_t nowNs) {
@@ -49,7 +58,7 @@ void Recorder::frameStarting(const machine::Machine& m, std::int64_t nowNs) {
         // A fresh machine (--repeat starts the program again on one): its
         // picture owes nothing to the last one's, nor its change counts.
         machine_ = &m;
-        live_ = LivePicture();
+        live_ = LiveIndexPicture();
         submittedAny_ = false;
     }
     if (lastTaken_) {
@@ -65,13 +74,13 @@ void Recorder::frameStarting(const machine::Machine& m, std::int64_t nowNs) {
         originNs_ = frameStartNs_ = nowNs;
         return;
     }
-    submit(m, frameStartNs_);
+    submit(m, frameStartNs_, nowNs);
     frameStartNs_ = nowNs;
 }
 
 void Recorder::lastPicture(const machine::Machine& m, std::int64_t nowNs) {
     if (lastTaken_) return;
-    submit(m, frameStartNs_);
+    submit(m, frameStartNs_, std::nullopt);
     lastTaken_ = true;
     endNs_ = nowNs;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,15 +45,20 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
-    // The picture now, as palette indexes, to the encoder at `ptsNs`.
-    void submit(const machine::Machine& m, std::int64_t ptsNs);
+    // The picture now, as palette indexes, to the encoder at `ptsNs`; the
+    // next frame comes at `nextNs` or later (none: this is the last). A
+    // picture the next will replace is taken only if it turns out to last.
+    void submit(const machine::Machine& m, std::int64_t ptsNs, std::optional<std::int64_t> nextNs);
+    // The picture now to the encoder at `ptsNs`.
+    void add(const machine::Machine& m, std::int64_t ptsNs);
 
     OutputFile file_;
     std::unique_ptr<FrameEncoder> encoder_;
     const machine::Machine* machine_ = nullptr;  // the one the picture was last taken from
-    LivePicture live_;
-    std::vector<std::uint8_t> indexes_;
+    LiveIndexPicture live_;
     std::vector<std::uint32_t> palette_;
+    bool pending_ = false;        // a picture not yet taken, unchanged since
+    std::int64_t pendingNs_ = 0;  // the time it was submitted for
     std::uint64_t submittedGeneration_ = 0;
     bool submittedAny_ = false;
     bool started_ = false;       // a frame has started

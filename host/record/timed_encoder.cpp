@@ -17,26 +17,40 @@ void TimedEncoder::scaleInto(const RecordFrame& frame, HeldPicture& picture) con
     scaler_.scale(frame.pixels, picture.pixels.data());
 }
 
+std::int64_t TimedEncoder::startFor(std::int64_t ticks) const {
+    // A held frame too short to show gives its place to this one.
+    return holding_ && ticks - held_.startTicks < timeline_.spanTicks() ? held_.startTicks : ticks;
+}
+
+bool TimedEncoder::shows(std::int64_t ptsNs, std::int64_t nextNs) const {
+    const std::int64_t ticks = std::max(timeline_.ticksAt(ptsNs), lastTicks_);
+    return std::max(timeline_.ticksAt(nextNs), ticks) - startFor(ticks) >= timeline_.spanTicks();
+}
+
 bool TimedEncoder::add(const RecordFrame& frame, std::string& error) {
-    if (frame.pixels.size() < static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT || frame.palette.empty() ||
-        frame.palette.size() > 256) {
+    if (!frame.replaced && (frame.pixels.size() < static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT ||
+                            frame.palette.empty() || frame.palette.size() > 256)) {
         error = "recording: malformed frame";
         return false;
     }
     const std::int64_t ticks = std::max(timeline_.ticksAt(frame.ptsNs), lastTicks_);
+    const std::int64_t start = startFor(ticks);
     lastTicks_ = ticks;
     if (holding_ && ticks - held_.startTicks >= timeline_.spanTicks() && !encodeHeld(ticks - held_.startTicks, error)) {
         return false;
     }
-    // A held frame too short to show gives its place to this one.
-    const std::int64_t start = holding_ ? held_.startTicks : ticks;
-    scaleInto(frame, held_);
+    if (!frame.replaced) scaleInto(frame, held_);
+    heldReplaced_ = frame.replaced;
     held_.startTicks = start;
     holding_ = true;
     return true;
 }
 
 bool TimedEncoder::encodeHeld(std::int64_t durationTicks, std::string& error) {
+    if (heldReplaced_) {
+        error = "recording: a frame without its picture";
+        return false;
+    }
     const std::int64_t most = timeline_.maxTicks();
     if (!encode(held_, std::min(durationTicks, most), error)) return false;
     for (std::int64_t left = durationTicks - most; left > 0; left -= most) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/picture/live_picture.h"
+#include "host/picture/palette_index.h"
 #include "host/picture/picture.h"
 #include "machine/machine.h"
 
@@ -24,6 +25,16 @@ bool sameAsAfresh(const host::LivePicture& live, const machine::Machine& m) {
     return std::equal(expected.begin(), expected.end(), live.argb().begin(), live.argb().end());
 }
 
+// Indexes are what searching pictureColours() for each composed colour
+// finds, a colour there twice by its first place.
+bool sameAsIndexedAfresh(const host::LiveIndexPicture& live, const machine::Machine& m) {
+    const std::vector<std::uint32_t> argb = composedAfresh(m);
+    std::vector<std::uint32_t> palette = host::pictureColours(m);
+    std::vector<std::uint8_t> expected(argb.size());
+    host::indexColours(argb, palette, host::NewColour::LastIndex, expected);
+    return std::equal(expected.begin(), expected.end(), live.pixels().begin(), live.pixels().end());
+}
+
 }  // namespace
 
 TEST(LivePicture, FollowsEveryKindOfChange) {
@@ -32,8 +43,11 @@ TEST(LivePicture, FollowsEveryKindOfChange) {
     m.graphics.setSixteenColourMode(true);
     m.textScreen.setCursorVisible(false);
     host::LivePicture live;
+    host::LiveIndexPicture indexed;
     live.update(m);
+    indexed.update(m);
     ASSERT_TRUE(sameAsAfresh(live, m));
+    ASSERT_TRUE(sameAsIndexedAfresh(indexed, m));
     struct Step {
         const char* name;
         std::function<void(machine::Machine&)> change;
@@ -52,6 +66,14 @@ TEST(LivePicture, FollowsEveryKindOfChange) {
          [](machine::Machine& mm) {
              mm.graphics.setPalette(7, {0, 15, 0});
          }},
+        // Colours there twice: a graphics colour as another, as the text's
+        // white and as black.
+        {"colours twice",
+         [](machine::Machine& mm) {
+             mm.graphics.setPalette(4, {0, 15, 0});
+             mm.graphics.setPalette(2, {15, 15, 15});
+             mm.graphics.setPalette(5, {0, 0, 0});
+         }},
         {"the other page", [](machine::Machine& mm) { mm.graphics.setPages(0, 1); }},
         {"a dot on the other page", [](machine::Machine& mm) { mm.graphics.setPoint(5, 300, 3); }},
         {"graphics off", [](machine::Machine& mm) { mm.textScreen.setGraphicsDisplayed(false); }},
@@ -60,7 +82,9 @@ TEST(LivePicture, FollowsEveryKindOfChange) {
     for (const Step& step : steps) {
         step.change(m);
         live.update(m);
+        indexed.update(m);
         EXPECT_TRUE(sameAsAfresh(live, m)) << step.name;
+        EXPECT_TRUE(sameAsIndexedAfresh(indexed, m)) << step.name;
     }
 }
 

@@ -575,6 +575,46 @@ TEST(RecordTiming, AFrameRateCapMergesFramesAndKeepsTheTotal) {
     }
 }
 
+// A frame the encoder says the next replaces needs no picture: given only
+// its time, the file is byte for byte the one every picture makes.
+TEST(RecordTiming, FramesSaidToBeReplacedNeedOnlyTheirTime) {
+    // Irregular times in ms: two at once, gaps shorter and longer than a
+    // capped frame, a long hold.
+    const std::vector<std::int64_t> times = {0, 20, 20, 35, 60, 61, 80, 200, 210, 215, 260, 1500, 1510, 1540};
+    const std::int64_t endNs = 1600 * MS;
+    auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (const host::RecordFormat format : {host::RecordFormat::Gif, host::RecordFormat::Webp}) {
+        for (const int fps : {0, 10, 33}) {
+            host::RecordSettings settings{format, 1, false};
+            settings.maxFps = fps;
+            const char* name = format == host::RecordFormat::Gif ? "run.gif" : "run.webp";
+            EncoderFile every(name, settings);
+            EncoderFile needed(name, settings);
+            ASSERT_TRUE(every.encoder && needed.encoder);
+            auto pixels = flatFrame(0);
+            int replaced = 0;
+            for (std::size_t i = 0; i < times.size(); ++i) {
+                pixels[i * 7] = static_cast<std::uint8_t>(1 + i % 3);
+                const std::int64_t pts = times[i] * MS;
+                const std::int64_t next = i + 1 < times.size() ? times[i + 1] * MS : endNs;
+                ASSERT_TRUE(every.add({pixels, PALETTE, pts})) << every.error;
+                const bool shown = i + 1 == times.size() || needed.encoder->shows(pts, next);
+                replaced += shown ? 0 : 1;
+                ASSERT_TRUE(
+                    needed.add(shown ? host::RecordFrame{pixels, PALETTE, pts} : host::RecordFrame{{}, {}, pts, true}))
+                    << needed.error << " fps " << fps << " frame " << i;
+            }
+            ASSERT_TRUE(every.finish(endNs)) << every.error;
+            ASSERT_TRUE(needed.finish(endNs)) << needed.error;
+            EXPECT_GT(replaced, 0) << fps;
+            EXPECT_TRUE(bytesOf(every.path) == bytesOf(needed.path)) << name << " fps " << fps;
+        }
+    }
+}
+
 // Only the changed rectangle of a frame is encoded: a whole new palette, no
 // change at all, one pixel at odd coordinates (frames start at even ones)
 // and a hold longer than one frame's duration can be.
