@@ -218,13 +218,19 @@ TerminationSignals::~TerminationSignals() {
 // The node build's signals come from the thread that runs node's event
 // loop, through shared memory (host/web/node_signals.js); elsewhere, none.
 // clang-format off
+// -1: not the node build, asked no more.
 EM_JS(int, signalFromNode, (), {
-    return typeof crawlersSignals !== 'undefined' && crawlersSignals ? Atomics.load(crawlersSignals, 0) : 0;
+    return typeof crawlersSignals !== 'undefined' && crawlersSignals ? Atomics.load(crawlersSignals, 0) : -1;
 });
 // clang-format on
 
 int terminationSignal() {
-    if (const int signal = signalFromNode(); signal != 0) noteTermination(signal);
+    static bool fromNode = true;
+    if (fromNode) {
+        const int signal = signalFromNode();
+        if (signal < 0) fromNode = false;
+        if (signal > 0) noteTermination(signal);
+    }
     return terminating.load();
 }
 #else
