@@ -55,7 +55,6 @@ void runFrames() {
     CrawlerState& state = crawlerState();
     DriverState& driver = *currentDriver;
     rt::Session& session = rt::session();
-    const rt::Text emptyText;
     std::uint32_t frame = 0;
     do {
         frameStarting(++frame);
@@ -69,7 +68,8 @@ void runFrames() {
         const std::int16_t lastCrawler = state.crawlerCount;
         for (std::int16_t crawler = 1; crawler <= lastCrawler; ++crawler) {
             statementHook(session);
-            if (rt::compareText(rt::pollKey(), emptyText) != 0) {
+            // The poll's answer compared with the empty text.
+            if (rt::pollKeyGivesAKey(session)) {
                 statementHook(session);
                 driver.stopFlag = STOP_VALUE;
                 noteStop(StopCause::Key);

@@ -18,11 +18,22 @@ Text pollKeyReading();
 // program polls before every crawler's step and almost always finds
 // nothing: inline, that answer is a few loads and an empty text the
 // comparison below folds away.
+inline bool keyPollFindsNothing(const Session& s) {
+    return !s.startup.inputRedirected && !s.machine.consoleInputWaiting();
+}
 inline Text pollKey() {
-    const Session& s = session();
-    if (!s.startup.inputRedirected && !s.machine.consoleInputWaiting()) [[likely]]
+    if (keyPollFindsNothing(session())) [[likely]]
         return Text();
     return pollKeyReading();
+}
+
+// Whether the key poll's answer differs from the empty text (what the
+// program asks before every step), the same poll with no text made for the
+// common empty answer.
+inline bool pollKeyGivesAKey(const Session& s) {
+    if (keyPollFindsNothing(s)) [[likely]]
+        return false;
+    return !pollKeyReading().empty();
 }
 // Unsigned bytes over the shorter length, then the shorter is less.
 // Negative, zero or positive. Inline: the program compares every poll's

@@ -246,6 +246,33 @@ TEST(PollKey, EndOfRedirectedInputEndsTheProgramInOrder) {
     }
 }
 
+// The question the program asks before every step, whether the poll's
+// answer differs from the empty text, reads the keys the poll reads.
+TEST(PollKey, WhetherAKeyCameAnswersAsComparingThePoll) {
+    machine::Machine typed;
+    std::vector<bool> answers;
+    runProgram(typed, [&] {
+        typed.pressKey(key(0x1D));
+        typed.pressKey(key(scan::F1));
+        for (int i = 0; i < 3; ++i) answers.push_back(rt::pollKeyGivesAKey(rt::session()));
+        typed.pressKey(key(0x2D, true));
+        answers.push_back(rt::pollKey() == "B");
+    });
+    EXPECT_EQ(answers, (std::vector<bool>{true, true, false, true}));
+
+    machine::Machine redirected = redirectedMachine("A\x82\xA0");
+    answers.clear();
+    bool after = false;
+    const testing_support::ProgramRun run = runProgram(redirected, [&] {
+        for (int i = 0; i < 2; ++i) answers.push_back(rt::pollKeyGivesAKey(rt::session()));
+        rt::pollKeyGivesAKey(rt::session());  // the end of the input ends the program
+        after = true;
+    });
+    EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(after);
+    EXPECT_EQ(run.result.exitCode, 0);
+}
+
 TEST(CompareText, OrdersByUnsignedBytesThenLength) {
     struct Case {
         rt::Text a, b;
