@@ -22,7 +22,8 @@ endless=(--clock=23:58:00 --keys=@86400:a)
 # The video muxer opens no file by its name: the temporary file is opened
 # once, when it is made.
 for ext in webm mp4; do
-  strace -f -qq -e trace=open,openat -o "$dir/opens" \
+  # (a leak check cannot run under ptrace)
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -e trace=open,openat -o "$dir/opens" \
     "$bin" --display=headless --keys=10:STOP --record="$dir/once.$ext" </dev/null >/dev/null
   opens=$(grep -c "once\.$ext\.part-" "$dir/opens")
   [ "$opens" = 1 ] || fail "$ext: the temporary file opened $opens times: $(grep "once\.$ext" "$dir/opens" | head -n 3)"
