@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <thread>
 
 #include "host/picture/picture_scaler.h"
 #include "host/record/gif_encoder.h"
@@ -45,6 +46,12 @@ std::optional<RecordFormat> recordFormatForPath(std::string_view path) {
         if (extension == f.extension) return f.format;
     }
     return std::nullopt;
+}
+
+int recordThreads(const RecordSettings& settings) {
+    if (settings.threads > 0) return settings.threads;
+    // Beyond eight the frames wait on the file more than on the encoder.
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
 int defaultRecordScale(RecordFormat format) { return format == RecordFormat::Mp4 ? 2 : 1; }

@@ -33,6 +33,9 @@ struct RecordSettings {
     // than 1/maxFps gives its place to the one after it, so the recording
     // still lasts the run's time. 0: every frame the program shows.
     int maxFps = 0;
+    // Threads an encoder may spread its frames over: 0 as many as help on
+    // this machine; the file is the same with any number.
+    int threads = 0;
 };
 
 struct RecordFrame {
@@ -68,6 +71,9 @@ std::unique_ptr<FrameEncoder> makeFrameEncoder(const RecordSettings& settings, O
 
 // An encoder's maker as its module hands it over (host/record/on_demand/).
 using FrameEncoderMaker = std::unique_ptr<FrameEncoder> (*)(const RecordSettings&, OutputFile&, std::string&);
+
+// The threads settings.threads asks for, 1 or more.
+int recordThreads(const RecordSettings& settings);
 
 // The --record-scale a format gets when none is given: 2 for MP4, whose
 // yuv420p halves the colour resolution and would turn one-pixel outlines

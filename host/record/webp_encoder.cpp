@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <iterator>
 
 #include <webp/encode.h>
@@ -43,6 +45,40 @@ bool losslessHasAlpha(const std::uint8_t* chunks, std::size_t size) {
     return (bits[3] >> 4 & 1) != 0;
 }
 
+// A frame's picture through the encoder, on whichever thread: its chunks
+// after the RIFF header, or the reason it failed.
+struct EncodedFrame {
+    std::vector<std::uint8_t> chunks;
+    const char* failure = nullptr;
+};
+
+EncodedFrame encodeFrame(const WebPConfig& config, WebPPicture picture) {
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    const bool encoded = WebPEncode(&config, &picture) != 0;
+    const WebPEncodingError code = picture.error_code;
+    WebPPictureFree(&picture);
+    EncodedFrame frame;
+    constexpr std::size_t RIFF_HEADER_BYTES = 12;
+    if (!encoded || writer.size < RIFF_HEADER_BYTES) {
+        frame.failure = code == VP8_ENC_ERROR_OUT_OF_MEMORY ? "out of memory" : "WebP encoding failed";
+    } else {
+        frame.chunks.assign(writer.mem + RIFF_HEADER_BYTES, writer.mem + writer.size);
+    }
+    WebPMemoryWriterClear(&writer);
+    return frame;
+}
+
+// A frame being encoded, and where it goes once it is.
+struct FrameInFlight {
+    PixelRect rect;
+    std::int64_t durationMs = 0;
+    bool blend = false;  // over the frame before
+    std::future<EncodedFrame> encoded;
+};
+
 // Each frame is the rectangle that changed, encoded on its own and blended
 // over the one before: unchanged pixels inside it are transparent. Encoding
 // only that once is several times faster than WebPAnimEncoder, which
@@ -50,7 +86,9 @@ bool losslessHasAlpha(const std::uint8_t* chunks, std::size_t size) {
 class WebpEncoder : public TimedEncoder {
 public:
     WebpEncoder(const RecordSettings& settings, OutputFile& file)
-        : TimedEncoder(settings, FrameTimeline(MS_NS, WEBP_MIN_DURATION_MS, WEBP_MAX_DURATION_MS)), file_(file) {}
+        : TimedEncoder(settings, FrameTimeline(MS_NS, WEBP_MIN_DURATION_MS, WEBP_MAX_DURATION_MS)),
+          file_(file),
+          threads_(recordThreads(settings)) {}
 
     bool open(std::string& error) {
         if (!WebPConfigInit(&config_)) return fail("libwebp version mismatch", error);
@@ -103,6 +141,9 @@ protected:
     }
 
     bool close(std::int64_t, std::string& error) override {
+        while (!inFlight_.empty()) {
+            if (!writeOldest(error)) return false;
+        }
         // One frame is a still picture, as libwebpmux makes it: the
         // encoder's own file.
         if (frames_ == 1) {
@@ -156,45 +197,41 @@ private:
                 for (int x = 0; x < count; ++x) out[x] = now[x] == before[x] ? 0u : now[x];
             }
         }
-        WebPMemoryWriter writer;
-        WebPMemoryWriterInit(&writer);
-        picture.writer = WebPMemoryWrite;
-        picture.custom_ptr = &writer;
-        const bool encoded = WebPEncode(&config_, &picture) != 0;
-        const WebPEncodingError code = picture.error_code;
-        WebPPictureFree(&picture);
-        if (!encoded) {
-            WebPMemoryWriterClear(&writer);
-            return fail(code == VP8_ENC_ERROR_OUT_OF_MEMORY ? "out of memory" : "WebP encoding failed", error);
-        }
-        // The encoder's chunks after its RIFF header go into the frame's.
-        constexpr std::size_t RIFF_HEADER_BYTES = 12;
-        const std::uint8_t* chunks = writer.mem + RIFF_HEADER_BYTES;
-        const std::size_t chunkBytes = writer.size - RIFF_HEADER_BYTES;
+        // Frames are encoded on threads, each on its own, and written in
+        // their order; with one thread each is written as it comes.
+        const std::launch launch = threads_ > 1 ? std::launch::async : std::launch::deferred;
+        inFlight_.push_back({rect, durationMs, started_, std::async(launch, encodeFrame, config_, picture)});
+        if (static_cast<int>(inFlight_.size()) >= threads_) return writeOldest(error);
+        return true;
+    }
+
+    // The oldest frame in flight, once encoded, into the file.
+    bool writeOldest(std::string& error) {
+        FrameInFlight frame = std::move(inFlight_.front());
+        inFlight_.pop_front();
+        const EncodedFrame encoded = frame.encoded.get();
+        if (encoded.failure != nullptr) return fail(encoded.failure, error);
+        const std::uint8_t* chunks = encoded.chunks.data();
+        const std::size_t chunkBytes = encoded.chunks.size();
+        const PixelRect& rect = frame.rect;
         std::uint8_t header[8 + ANMF_HEADER_BYTES] = {'A', 'N', 'M', 'F'};
         putLe(header + 4, static_cast<std::uint32_t>(ANMF_HEADER_BYTES + chunkBytes), 4);
         putLe(header + 8, static_cast<std::uint32_t>(rect.x / 2), 3);
         putLe(header + 11, static_cast<std::uint32_t>(rect.y / 2), 3);
         putLe(header + 14, static_cast<std::uint32_t>(rect.width - 1), 3);
         putLe(header + 17, static_cast<std::uint32_t>(rect.height - 1), 3);
-        putLe(header + 20, static_cast<std::uint32_t>(durationMs), 3);
-        header[23] = started_ ? 0 : 0x02;  // blend over the frame before, or not; no disposal
+        putLe(header + 20, static_cast<std::uint32_t>(frame.durationMs), 3);
+        header[23] = frame.blend ? 0 : 0x02;  // blend over the frame before, or not; no disposal
         alpha_ = alpha_ || losslessHasAlpha(chunks, chunkBytes);
         ++frames_;
         if (frames_ == 1) {
             // Held until a second frame says the file is an animation.
             firstFrame_.assign(header, header + sizeof header);
             firstFrame_.insert(firstFrame_.end(), chunks, chunks + chunkBytes);
-            WebPMemoryWriterClear(&writer);
             return true;
         }
-        if (frames_ == 2 && !writeStart(error)) {
-            WebPMemoryWriterClear(&writer);
-            return false;
-        }
-        const bool wrote = writeChunk(header, sizeof header, error) && writeChunk(chunks, chunkBytes, error);
-        WebPMemoryWriterClear(&writer);
-        return wrote;
+        if (frames_ == 2 && !writeStart(error)) return false;
+        return writeChunk(header, sizeof header, error) && writeChunk(chunks, chunkBytes, error);
     }
 
     // The file's header and the first frame.
@@ -226,7 +263,9 @@ private:
     std::int64_t frames_ = 0;
     std::vector<std::uint8_t> firstFrame_;  // its ANMF chunk, until a second comes
     WebPConfig config_{};
-    std::vector<std::uint32_t> shown_;  // the picture as a viewer shows it now
+    const int threads_;
+    std::deque<FrameInFlight> inFlight_;  // oldest first, at most threads_
+    std::vector<std::uint32_t> shown_;    // the picture as a viewer shows it now
     std::vector<std::uint32_t> now_;
     bool started_ = false;
 };

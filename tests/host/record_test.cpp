@@ -658,6 +658,26 @@ TEST(RecordRun, GifOf200FramesLastsTheirTimeAndEndsOnTheScreenshot) {
     EXPECT_EQ(folder.names(), std::vector<std::string>{"run.gif"});
 }
 
+// Frames encoded on threads are written as one thread writes them.
+TEST(RecordRun, ThreadsWriteTheFileOneThreadWrites) {
+    TempFolder folder;
+    auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (const host::RecordFormat format : {host::RecordFormat::Webp}) {
+        std::vector<std::string> files;
+        for (const int threads : {1, 4}) {
+            host::RecordSettings settings{format, 1, false};
+            settings.threads = threads;
+            files.push_back(folder.file("run" + std::to_string(threads) + ".webp"));
+            recordRun(files.back(), settings, "120:STOP");
+        }
+        EXPECT_TRUE(bytesOf(files[0]) == bytesOf(files[1]));
+        EXPECT_GT(bytesOf(files[0]).size(), 1000U);
+    }
+}
+
 TEST(RecordRun, WebpOf200FramesLastsTheirTimeAndEndsOnTheScreenshot) {
     TempFolder folder;
     const std::string path = folder.file("run.webp");
