@@ -51,9 +51,12 @@ std::int16_t slotAhead(std::int16_t slot, int ahead) {
 }
 
 // The statement hook runs before each numbered step and before the body of
-// each branch taken, as it would before each statement of the program.
-template <typename StatementHook>
-void stepStatements(StatementHook statementHook, CrawlerState& state, std::int16_t crawler, std::int16_t slot) {
+// each branch taken, as it would before each statement of the program:
+// branchHook inside the wrap, the flip and the bounces, statementHook
+// everywhere else.
+template <typename StatementHook, typename BranchHook>
+void stepStatements(StatementHook statementHook, BranchHook branchHook, CrawlerState& state, std::int16_t crawler,
+                    std::int16_t slot) {
     // 1. The oldest entry is erased; the previous head is where we move from.
     statementHook();
     const std::int16_t oldestSlot = slotAhead(slot, 1);
@@ -97,14 +100,14 @@ void stepStatements(StatementHook statementHook, CrawlerState& state, std::int16
     // 6. Wrap: past the largest radius the crawler starts shrinking.
     statementHook();
     if (r > MAX_RADIUS) {
-        statementHook();
+        branchHook();
         r = -MAX_RADIUS;
     }
 
     // 7. Flip: shrinking through zero turns into growing; zero stays zero.
     statementHook();
     if (radiusMagnitude < 1) {
-        statementHook();
+        branchHook();
         r = static_cast<std::int16_t>(-signOf(previousR));
     }
 
@@ -126,25 +129,25 @@ void stepStatements(StatementHook statementHook, CrawlerState& state, std::int16
     const std::int16_t bottomLimit = static_cast<std::int16_t>(BOTTOM_LIMIT - radiusMagnitude);
     statementHook();
     if (x > rightLimit) {
-        statementHook();
+        branchHook();
         x = rightLimit;
         heading = MIRROR_ANGLE - heading;
     }
     statementHook();
     if (y > bottomLimit) {
-        statementHook();
+        branchHook();
         y = bottomLimit;
         heading = -heading;
     }
     statementHook();
     if (x < lowLimit) {
-        statementHook();
+        branchHook();
         x = lowLimit;
         heading = MIRROR_ANGLE - heading;
     }
     statementHook();
     if (y < lowLimit) {
-        statementHook();
+        branchHook();
         y = lowLimit;
         heading = -heading;
     }
@@ -160,8 +163,9 @@ void stepCrawler(std::int16_t crawler, std::int16_t slot) {
     CrawlerState& state = crawlerState();
     // Nothing in the step reaches the host or the events, so when its
     // statements cannot reach the next host service it runs as one batch.
-    rt::statementBatch<STEP_STATEMENTS_AT_MOST>(
-        rt::session(), [&](auto statementHook) { stepStatements(statementHook, state, crawler, slot); });
+    rt::statementBatchWithBranches<STEP_STATEMENTS_AT_MOST, STEP_STATEMENTS_ALWAYS>(
+        rt::session(),
+        [&](auto statementHook, auto branchHook) { stepStatements(statementHook, branchHook, state, crawler, slot); });
     if (CrawlerObserver* observer = crawlerObserver()) observer->stepped(state, crawler, slot);
 }
 

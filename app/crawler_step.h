@@ -21,6 +21,9 @@ static_assert(static_cast<double>(MIRROR_ANGLE) == 3.1400001049041748046875);
 // turns. Fewer than that before the next host service, and the step takes
 // each hook; otherwise its hooks cannot find anything and only count.
 inline constexpr std::int32_t STEP_STATEMENTS_AT_MOST = 23;
+// The statements every step takes: all but those inside the wrap, the flip
+// and the four bounces (the turn takes one of its two either way).
+inline constexpr std::int32_t STEP_STATEMENTS_ALWAYS = 17;
 
 // Advances crawler 1..crawlerCount of the current crawler state by one frame
 // whose head entry is `slot` (0..44); both are the caller's to guarantee.

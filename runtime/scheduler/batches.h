@@ -44,6 +44,17 @@ struct CountedStatement {
     void operator()() const { ++counted; }
 };
 
+// A run that takes every hook. Only here can the host be served inside it.
+template <typename Run>
+inline void hookedRun(Session& s, Run&& run) {
+    s.scheduler.batchRunning = true;
+    run();
+    s.scheduler.batchRunning = false;
+    // An end that waited for the run comes at the next statement.
+    if (s.scheduler.endWaiting) [[unlikely]]
+        holdCountdownForDelivery(s.scheduler);
+}
+
 // Runs body(statementHook) with the hook each statement of the body calls:
 // counted when the body's at most `mostStatements` statements are quiet,
 // hooked otherwise.
@@ -55,13 +66,44 @@ inline void statementBatch(Session& s, Body&& body) {
         assert(counted <= mostStatements && "a batch took more statements than it declared");
         s.scheduler.statementCountdown -= counted;
     } else {
-        // Only here can the host be served inside the run.
-        s.scheduler.batchRunning = true;
-        body(HookedStatement{s});
-        s.scheduler.batchRunning = false;
-        // An end that waited for the run comes at the next statement.
-        if (s.scheduler.endWaiting) [[unlikely]]
-            holdCountdownForDelivery(s.scheduler);
+        hookedRun(s, [&] { body(HookedStatement{s}); });
+    }
+}
+
+// A statement of a quiet run that the run always takes, whatever its
+// branches do: the run declares how many there are, so they are counted
+// once, when it ends. Debug builds count them one by one and check.
+struct FixedStatement {
+#ifndef NDEBUG
+    std::int32_t& taken;
+    void operator()() const { ++taken; }
+#else
+    void operator()() const {}
+#endif
+};
+
+// statementBatch for a body of exactly `fixedStatements` statements outside
+// its branches and at most `mostStatements` in all:
+// body(statementHook, branchHook), the first for the fixed statements, the
+// second for those inside branches. Quiet, only the branches' are counted
+// as they run.
+template <std::int32_t mostStatements, std::int32_t fixedStatements, typename Body>
+inline void statementBatchWithBranches(Session& s, Body&& body) {
+    static_assert(fixedStatements <= mostStatements);
+    if (quietFor(s, mostStatements)) [[likely]] {
+        std::int32_t counted = 0;
+#ifndef NDEBUG
+        std::int32_t fixed = 0;
+        body(FixedStatement{fixed}, CountedStatement{counted});
+        assert(fixed == fixedStatements && "a batch took other than its fixed statements");
+#else
+        body(FixedStatement{}, CountedStatement{counted});
+#endif
+        counted += fixedStatements;
+        assert(counted <= mostStatements && "a batch took more statements than it declared");
+        s.scheduler.statementCountdown -= counted;
+    } else {
+        hookedRun(s, [&] { body(HookedStatement{s}, HookedStatement{s}); });
     }
 }
 
