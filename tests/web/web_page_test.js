@@ -365,14 +365,20 @@ const tests = {
     check(link === (await page.evaluate(() => location.href)) && settingsOf(new URL(link).search).clock, 'copied ' + link);
     const copy = await openPage('', DESKTOP, link);
     await waitForFrame(copy, 90);
+    // The pause takes hold at the host's next service, which on the page's
+    // wall clock may come a crawler step or two into frame 90, as a key on
+    // the original machine would: the same run differs by a circle or two
+    // at most, another seed by thousands of pixels.
+    const SAME_RUN = 200;
     let differing = -1;
-    for (let tries = 0; differing !== 0 && tries < 50; tries++) {
+    for (let tries = 0; tries < 50; tries++) {
       if (tries) await new Promise((resolve) => setTimeout(resolve, 20));
       const [a, b] = [await canvasPixels(page, 0, 0, 800, 500), await canvasPixels(copy, 0, 0, 800, 500)];
       differing = 0;
       for (let i = 0; i < a.length; i += 4) if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) differing++;
+      if (differing === 0 || (differing <= SAME_RUN && tries >= 10)) break;
     }
-    check(differing === 0, differing + ' pixels differ between the run and its link');
+    check(differing >= 0 && differing <= SAME_RUN, differing + ' pixels differ between the run and its link');
     await copy.close();
     await page.close();
   },
