@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <future>
 
 #include <gif_lib.h>
 
@@ -19,14 +21,82 @@ int gifWrite(GifFileType* gif, const GifByteType* bytes, int size) {
     return file->write(bytes, static_cast<std::size_t>(size)) ? size : 0;
 }
 
+int gifWriteToMemory(GifFileType* gif, const GifByteType* bytes, int size) {
+    auto* memory = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    memory->insert(memory->end(), bytes, bytes + size);
+    return size;
+}
+
 struct ColourMapDeleter {
     void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
 };
 
+using ColourMap = std::unique_ptr<ColorMapObject, ColourMapDeleter>;
+
+ColourMap colourMap(const std::vector<std::uint32_t>& palette) {
+    // One entry more than the palette for the transparent index.
+    const int bits = std::max(1, GifBitSize(static_cast<int>(std::min<std::size_t>(palette.size() + 1, 256))));
+    ColourMap map(GifMakeMapObject(1 << bits, nullptr));
+    if (!map) return map;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        map->Colors[i] = GifColorType{static_cast<GifByteType>(palette[i] >> 16),
+                                      static_cast<GifByteType>(palette[i] >> 8), static_cast<GifByteType>(palette[i])};
+    }
+    return map;
+}
+
+// One image as the file holds it: its graphic control extension, its
+// descriptor (with its own palette if `local` has one) and its LZW data.
+struct GifImage {
+    int screenWidth = 0;
+    int screenHeight = 0;
+    std::vector<std::uint32_t> global;  // the file's palette: the LZW code size follows it
+    std::vector<std::uint32_t> local;   // empty: none
+    GifByteType control[4] = {};
+    PixelRect rect;
+    std::vector<GifPixelType> pixels;  // rect's, row by row
+};
+
+struct EncodedImage {
+    std::vector<std::uint8_t> bytes;
+    int errorCode = 0;  // giflib's, when it failed
+};
+
+// Through a giflib writer of its own, on whichever thread; what the
+// writer puts before the image (its header and screen) is left out.
+EncodedImage encodeImage(const GifImage& image) {
+    EncodedImage encoded;
+    std::vector<std::uint8_t> memory;
+    GifFileType* gif = EGifOpen(&memory, gifWriteToMemory, &encoded.errorCode);
+    if (gif == nullptr) return encoded;
+    EGifSetGifVersion(gif, true);
+    const ColourMap global = colourMap(image.global);
+    const ColourMap local = image.local.empty() ? nullptr : colourMap(image.local);
+    bool ok = global && (image.local.empty() || local) &&
+              EGifPutScreenDesc(gif, image.screenWidth, image.screenHeight, 8, 0, global.get()) == GIF_OK;
+    const std::size_t header = memory.size();
+    const PixelRect& r = image.rect;
+    ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof image.control, image.control) == GIF_OK &&
+         EGifPutImageDesc(gif, r.x, r.y, r.width, r.height, false, local.get()) == GIF_OK;
+    for (int y = 0; ok && y < r.height; ++y) {
+        auto* row = const_cast<GifPixelType*>(image.pixels.data()) + static_cast<std::ptrdiff_t>(y) * r.width;
+        ok = EGifPutLine(gif, row, r.width) == GIF_OK;
+    }
+    if (ok) {
+        encoded.bytes.assign(memory.begin() + static_cast<std::ptrdiff_t>(header), memory.end());
+    } else {
+        encoded.errorCode = gif->Error != 0 ? gif->Error : E_GIF_ERR_NOT_ENOUGH_MEM;
+    }
+    EGifCloseFile(gif, nullptr);
+    return encoded;
+}
+
 class GifEncoder : public TimedEncoder {
 public:
     GifEncoder(const RecordSettings& settings, OutputFile& file)
-        : TimedEncoder(settings, FrameTimeline(CS_NS, GIF_MIN_DELAY_CS, GIF_MAX_DELAY_CS)), file_(file) {}
+        : TimedEncoder(settings, FrameTimeline(CS_NS, GIF_MIN_DELAY_CS, GIF_MAX_DELAY_CS)),
+          file_(file),
+          threads_(recordThreads(settings)) {}
     ~GifEncoder() override {
         if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
     }
@@ -76,6 +146,9 @@ protected:
     }
 
     bool close(std::int64_t, std::string& error) override {
+        while (!inFlight_.empty()) {
+            if (!writeOldest(error)) return false;
+        }
         int code = 0;
         GifFileType* gif = gif_;
         gif_ = nullptr;
@@ -89,19 +162,6 @@ private:
         const char* reason = file_.writeErrno() != 0 ? std::strerror(file_.writeErrno()) : GifErrorString(code);
         error = file_.failure(reason != nullptr ? reason : "GIF encoding failed");
         return false;
-    }
-
-    std::unique_ptr<ColorMapObject, ColourMapDeleter> colourMap(const std::vector<std::uint32_t>& palette) const {
-        // One entry more than the palette for the transparent index.
-        const int bits = std::max(1, GifBitSize(static_cast<int>(std::min<std::size_t>(palette.size() + 1, 256))));
-        std::unique_ptr<ColorMapObject, ColourMapDeleter> map(GifMakeMapObject(1 << bits, nullptr));
-        if (!map) return map;
-        for (std::size_t i = 0; i < palette.size(); ++i) {
-            map->Colors[i] =
-                GifColorType{static_cast<GifByteType>(palette[i] >> 16), static_cast<GifByteType>(palette[i] >> 8),
-                             static_cast<GifByteType>(palette[i])};
-        }
-        return map;
     }
 
     bool start(const HeldPicture& picture, std::string& error) {
@@ -125,43 +185,52 @@ private:
 
     bool writeImage(const HeldPicture& picture, const PixelRect& rect, bool transparent, bool samePalette,
                     std::int64_t delayCs, std::string& error) {
+        GifImage image;
+        image.screenWidth = size_.width;
+        image.screenHeight = size_.height;
+        image.global = palette_;
+        // A palette other than the first one goes with its frame.
+        if (!samePalette) image.local = picture.palette;
         GraphicsControlBlock control{};
         control.DisposalMode = DISPOSE_DO_NOT;
         control.UserInputFlag = false;
         control.DelayTime = static_cast<int>(delayCs);
         control.TransparentColor = transparent ? transparentIndex_ : NO_TRANSPARENT_COLOR;
-        GifByteType extension[4];
-        EGifGCBToExtension(&control, extension);
-        // A palette other than the first one goes with its frame.
-        const auto localMap = samePalette ? nullptr : colourMap(picture.palette);
-        // giflib 5.2 forgets, without freeing it, the copy it keeps of the
-        // last frame's own palette when a frame without one follows.
-        if (!localMap && gif_->Image.ColorMap != nullptr) {
-            GifFreeMapObject(gif_->Image.ColorMap);
-            gif_->Image.ColorMap = nullptr;
-        }
-        if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) != GIF_OK ||
-            EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, localMap.get()) != GIF_OK) {
-            return fail(gif_->Error, error);
-        }
-        line_.resize(static_cast<std::size_t>(rect.width));
+        EGifGCBToExtension(&control, image.control);
+        image.rect = rect;
+        image.pixels.resize(static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height));
         const auto width = static_cast<std::size_t>(size_.width);
-        for (int y = rect.y; y < rect.y + rect.height; ++y) {
-            const std::uint8_t* now = picture.pixels.data() + static_cast<std::size_t>(y) * width + rect.x;
-            const std::uint8_t* before = shown_.data() + static_cast<std::size_t>(y) * width + rect.x;
+        for (int y = 0; y < rect.height; ++y) {
+            const std::size_t at = static_cast<std::size_t>(rect.y + y) * width + static_cast<std::size_t>(rect.x);
+            const std::uint8_t* now = picture.pixels.data() + at;
+            const std::uint8_t* before = shown_.data() + at;
+            // Locals throughout: a byte store could change a vector's own
+            // size as far as the compiler knows, which keeps it from doing
+            // many pixels at once.
+            GifPixelType* line = image.pixels.data() + static_cast<std::ptrdiff_t>(y) * rect.width;
+            const int count = rect.width;
             if (transparent) {
-                // Locals throughout: a byte store could change line_'s own
-                // size as far as the compiler knows, which keeps it from
-                // doing many pixels at once.
                 const auto clear = static_cast<GifPixelType>(transparentIndex_);
-                GifPixelType* line = line_.data();
-                const std::size_t count = line_.size();
-                for (std::size_t x = 0; x < count; ++x) line[x] = now[x] == before[x] ? clear : now[x];
+                for (int x = 0; x < count; ++x) line[x] = now[x] == before[x] ? clear : now[x];
             } else {
-                std::copy_n(now, line_.size(), line_.begin());
+                std::copy_n(now, count, line);
             }
-            if (EGifPutLine(gif_, line_.data(), rect.width) != GIF_OK) return fail(gif_->Error, error);
         }
+        // Images are encoded on threads, each on its own (a GIF image's
+        // LZW data starts afresh), and written in their order; with one
+        // thread each is written as it comes.
+        const std::launch launch = threads_ > 1 ? std::launch::async : std::launch::deferred;
+        inFlight_.push_back(std::async(launch, [image = std::move(image)] { return encodeImage(image); }));
+        if (static_cast<int>(inFlight_.size()) >= threads_) return writeOldest(error);
+        return true;
+    }
+
+    // The oldest image in flight, once encoded, into the file.
+    bool writeOldest(std::string& error) {
+        const EncodedImage image = inFlight_.front().get();
+        inFlight_.pop_front();
+        if (image.bytes.empty()) return fail(image.errorCode, error);
+        if (!file_.write(image.bytes.data(), image.bytes.size())) return fail(0, error);
         return true;
     }
 
@@ -169,7 +238,8 @@ private:
     GifFileType* gif_ = nullptr;
     std::vector<std::uint32_t> palette_;  // the global colour map
     std::vector<std::uint8_t> shown_;     // the picture as a viewer shows it now
-    std::vector<GifPixelType> line_;
+    const int threads_;
+    std::deque<std::future<EncodedImage>> inFlight_;  // oldest first, at most threads_
     int transparentIndex_ = -1;
     bool started_ = false;
     bool haveShown_ = false;

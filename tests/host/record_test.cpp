@@ -665,12 +665,13 @@ TEST(RecordRun, ThreadsWriteTheFileOneThreadWrites) {
         std::ifstream in(path, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
-    for (const host::RecordFormat format : {host::RecordFormat::Webp}) {
+    for (const host::RecordFormat format : {host::RecordFormat::Gif, host::RecordFormat::Webp}) {
         std::vector<std::string> files;
         for (const int threads : {1, 4}) {
             host::RecordSettings settings{format, 1, false};
             settings.threads = threads;
-            files.push_back(folder.file("run" + std::to_string(threads) + ".webp"));
+            const char* extension = format == host::RecordFormat::Gif ? ".gif" : ".webp";
+            files.push_back(folder.file("run" + std::to_string(threads) + extension));
             recordRun(files.back(), settings, "120:STOP");
         }
         EXPECT_TRUE(bytesOf(files[0]) == bytesOf(files[1]));
