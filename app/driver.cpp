@@ -3,6 +3,7 @@
 #include "app/crawler_observer.h"
 #include "app/crawler_state.h"
 #include "app/crawler_step.h"
+#include "app/crawler_step_inline.h"
 #include "runtime/current_scope.h"
 #include "runtime/events.h"
 #include "runtime/key_poll.h"
@@ -76,7 +77,7 @@ void runFrames() {
                 break;
             }
             statementHook(session);
-            stepCrawler(crawler, state.slot);
+            stepCrawlerInline(crawler, state.slot);
         }
         // 14. The empty counting loop.
         rt::emptyStatements(session, DELAY_COUNT);
