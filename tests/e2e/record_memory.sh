@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A recording's memory does not grow with its length: the peak resident
 # size of 2,000 and of 20,000 frames (--repeat past the three-minute
-# limit) stays within 2 MB. One crawler keeps the run short; the frames
+# limit) stays within 4 MB (the old muxer grew by 6.5 MB over the same frames; a sanitizer build keeps 3 MB more of its own). One crawler keeps the run short; the frames
 # are written as they are made, so a long run costs no more than a short.
 set -u
 bin=${1:?usage: record_memory.sh path/to/crawlers}
@@ -24,6 +24,6 @@ short=$(peak 38.2 webp)
 [ "$(frames "$dir/run.webp")" -ge 2000 ] || fail "webp: the short run has $(frames "$dir/run.webp") frames"
 long=$(peak 382 webp)
 [ "$(frames "$dir/run.webp")" -ge 20000 ] || fail "webp: the long run has $(frames "$dir/run.webp") frames"
-[ $((long - short)) -le 2048 ] || fail "webp: peak ${short} KB at 2,000 frames, ${long} KB at 20,000"
+[ $((long - short)) -le 4096 ] || fail "webp: peak ${short} KB at 2,000 frames, ${long} KB at 20,000"
 
 finish_checks "recording memory checks passed"
