@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A recording's memory does not grow with its length: the peak resident
 # size of 2,000 and of 20,000 frames (--repeat past the three-minute
-# limit) stays within 4 MB (the old muxer grew by 6.5 MB over the same frames; a sanitizer build keeps 3 MB more of its own). One crawler keeps the run short; the frames
-# are written as they are made, so a long run costs no more than a short.
+# limit) stays within 4 MB (a sanitizer build's allocator keeps some 3 MB
+# more of its own). One crawler keeps the run short; the frames are
+# written as they are made, so a long run costs no more than a short.
 set -u
 bin=${1:?usage: record_memory.sh path/to/crawlers}
 # shellcheck source=lib.bash
