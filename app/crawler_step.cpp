@@ -4,6 +4,8 @@
 
 namespace app {
 
-void stepCrawler(std::int16_t crawler, std::int16_t slot) { stepCrawlerInline(crawler, slot); }
+void stepCrawler(std::int16_t crawler, std::int16_t slot) {
+    stepCrawlerInline(crawler, slot, detail::trailRows(crawlerState(), slot));
+}
 
 }  // namespace app

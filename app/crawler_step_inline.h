@@ -51,20 +51,30 @@ inline std::int16_t slotAhead(std::int16_t slot, int ahead) {
     return static_cast<std::int16_t>(sum % TRAIL_SLOTS);
 }
 
+// Where a frame's steps find their trail entries: the index of crawler 0's
+// head entry, previous head and oldest entry, to which a step adds its
+// crawler. The same for every crawler of a frame.
+struct TrailRows {
+    int head, previous, oldest;
+};
+
+inline TrailRows trailRows(const CrawlerState& state, std::int16_t slot) {
+    return {state.trailIndex(0, slot), state.trailIndex(0, slotAhead(slot, TRAIL_SLOTS - 1)),
+            state.trailIndex(0, slotAhead(slot, 1))};
+}
+
 // The statement hook runs before each numbered step and before the body of
 // each branch taken, as it would before each statement of the program:
 // branchHook inside the wrap, the flip and the bounces, statementHook
 // everywhere else.
 template <typename StatementHook, typename BranchHook>
 void stepStatements(StatementHook statementHook, BranchHook branchHook, CrawlerState& state, std::int16_t crawler,
-                    std::int16_t slot) {
+                    const TrailRows& rows) {
     // 1. The oldest entry is erased; the previous head is where we move from.
     statementHook();
-    const std::int16_t oldestSlot = slotAhead(slot, 1);
-    const std::int16_t previousSlot = slotAhead(slot, TRAIL_SLOTS - 1);
-    const int oldest = state.trailIndex(crawler, oldestSlot);
-    const int previous = state.trailIndex(crawler, previousSlot);
-    const int head = state.trailIndex(crawler, slot);
+    const int oldest = rows.oldest + crawler;
+    const int previous = rows.previous + crawler;
+    const int head = rows.head + crawler;
     // The entries' places are fixed for the whole step.
     std::int16_t& x = state.trailX[head];
     std::int16_t& y = state.trailY[head];
@@ -160,14 +170,15 @@ void stepStatements(StatementHook statementHook, BranchHook branchHook, CrawlerS
 
 }  // namespace detail
 
-// stepCrawler, inline for the frame loop, which calls it for every crawler.
-inline void stepCrawlerInline(std::int16_t crawler, std::int16_t slot) {
+// stepCrawler, inline for the frame loop, which calls it for every crawler
+// with the frame's rows (detail::trailRows of the frame's slot).
+inline void stepCrawlerInline(std::int16_t crawler, std::int16_t slot, const detail::TrailRows& rows) {
     CrawlerState& state = crawlerState();
     // Nothing in the step reaches the host or the events, so when its
     // statements cannot reach the next host service it runs as one batch.
     rt::statementBatchWithBranches<STEP_STATEMENTS_AT_MOST, STEP_STATEMENTS_ALWAYS>(
         rt::session(), [&](auto statementHook, auto branchHook) {
-            detail::stepStatements(statementHook, branchHook, state, crawler, slot);
+            detail::stepStatements(statementHook, branchHook, state, crawler, rows);
         });
     if (CrawlerObserver* observer = crawlerObserver()) observer->stepped(state, crawler, slot);
 }

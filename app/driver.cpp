@@ -67,6 +67,10 @@ void runFrames() {
         // 13. Step each crawler unless a key waits.
         statementHook(session);
         const std::int16_t lastCrawler = state.crawlerCount;
+        // Nothing in the loop moves the slot: where its steps find their
+        // entries is worked out once.
+        const std::int16_t slot = state.slot;
+        const detail::TrailRows rows = detail::trailRows(state, slot);
         for (std::int16_t crawler = 1; crawler <= lastCrawler; ++crawler) {
             statementHook(session);
             // The poll's answer compared with the empty text.
@@ -77,7 +81,7 @@ void runFrames() {
                 break;
             }
             statementHook(session);
-            stepCrawlerInline(crawler, state.slot);
+            stepCrawlerInline(crawler, slot, rows);
         }
         // 14. The empty counting loop.
         rt::emptyStatements(session, DELAY_COUNT);
