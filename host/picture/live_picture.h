@@ -24,7 +24,11 @@ public:
     void update(const machine::Machine& m);
     // 640 x 400 pixels.
     std::span<const Pixel> pixels() const { return pixels_; }
-    std::span<const std::uint32_t> argb() const requires std::same_as<Pixel, std::uint32_t> { return pixels_; }
+    // The ARGB picture's pixels (a member template, so that the index
+    // picture's explicit instantiation does not make it).
+    template <typename P = Pixel>
+    requires std::same_as<P, std::uint32_t> std::span<const std::uint32_t> argb()
+    const { return pixels_; }
     // One flag a row: whether the last update composed it again.
     std::span<const std::uint8_t> rowsComposed() const { return rowsComposed_; }
 
