@@ -8,6 +8,7 @@
 #include <gif_lib.h>
 
 #include "host/record/changed_rect.h"
+#include "host/record/work_pool.h"
 
 namespace host {
 
@@ -96,7 +97,8 @@ public:
     GifEncoder(const RecordSettings& settings, OutputFile& file)
         : TimedEncoder(settings, FrameTimeline(CS_NS, GIF_MIN_DELAY_CS, GIF_MAX_DELAY_CS)),
           file_(file),
-          threads_(recordThreads(settings)) {}
+          threads_(recordThreads(settings)),
+          pool_(threads_) {}
     ~GifEncoder() override {
         if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
     }
@@ -219,8 +221,7 @@ private:
         // Images are encoded on threads, each on its own (a GIF image's
         // LZW data starts afresh), and written in their order; with one
         // thread each is written as it comes.
-        const std::launch launch = threads_ > 1 ? std::launch::async : std::launch::deferred;
-        inFlight_.push_back(std::async(launch, [image = std::move(image)] { return encodeImage(image); }));
+        inFlight_.push_back(pool_.run([image = std::move(image)] { return encodeImage(image); }));
         if (static_cast<int>(inFlight_.size()) >= threads_) return writeOldest(error);
         return true;
     }
@@ -240,6 +241,7 @@ private:
     std::vector<std::uint8_t> shown_;     // the picture as a viewer shows it now
     const int threads_;
     std::deque<std::future<EncodedImage>> inFlight_;  // oldest first, at most threads_
+    WorkPool pool_;
     int transparentIndex_ = -1;
     bool started_ = false;
     bool haveShown_ = false;

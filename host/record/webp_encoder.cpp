@@ -11,6 +11,7 @@
 
 #include "host/record/changed_rect.h"
 #include "host/record/timed_encoder.h"
+#include "host/record/work_pool.h"
 
 namespace host {
 
@@ -88,7 +89,8 @@ public:
     WebpEncoder(const RecordSettings& settings, OutputFile& file)
         : TimedEncoder(settings, FrameTimeline(MS_NS, WEBP_MIN_DURATION_MS, WEBP_MAX_DURATION_MS)),
           file_(file),
-          threads_(recordThreads(settings)) {}
+          threads_(recordThreads(settings)),
+          pool_(threads_) {}
 
     bool open(std::string& error) {
         if (!WebPConfigInit(&config_)) return fail("libwebp version mismatch", error);
@@ -199,8 +201,8 @@ private:
         }
         // Frames are encoded on threads, each on its own, and written in
         // their order; with one thread each is written as it comes.
-        const std::launch launch = threads_ > 1 ? std::launch::async : std::launch::deferred;
-        inFlight_.push_back({rect, durationMs, started_, std::async(launch, encodeFrame, config_, picture)});
+        inFlight_.push_back({rect, durationMs, started_,
+                             pool_.run([config = config_, picture] { return encodeFrame(config, picture); })});
         if (static_cast<int>(inFlight_.size()) >= threads_) return writeOldest(error);
         return true;
     }
@@ -265,7 +267,8 @@ private:
     WebPConfig config_{};
     const int threads_;
     std::deque<FrameInFlight> inFlight_;  // oldest first, at most threads_
-    std::vector<std::uint32_t> shown_;    // the picture as a viewer shows it now
+    WorkPool pool_;
+    std::vector<std::uint32_t> shown_;  // the picture as a viewer shows it now
     std::vector<std::uint32_t> now_;
     bool started_ = false;
 };
