@@ -1,5 +1,7 @@
 #include "machine/clock.h"
 
+#include <cstdint>
+
 #include "machine/host_port.h"
 
 namespace machine {
@@ -18,8 +20,10 @@ std::int64_t Clock::nowOfDayNs(HostPort* host) const {
     return (startOfDayNs_ + elapsed) % NS_PER_DAY;
 }
 
-TimeOfDay Clock::fromNs(std::int64_t ofDayNs) {
-    std::int64_t cs = ofDayNs / 10'000'000;  // hundredths, as the system clock counts
+namespace {
+
+template <typename Count>
+TimeOfDay fromHundredths(Count cs) {
     TimeOfDay t;
     t.hundredths = static_cast<std::uint8_t>(cs % 100);
     cs /= 100;
@@ -28,6 +32,17 @@ TimeOfDay Clock::fromNs(std::int64_t ofDayNs) {
     t.minutes = static_cast<std::uint8_t>(cs % 60);
     t.hours = static_cast<std::uint8_t>(cs / 60);
     return t;
+}
+
+}  // namespace
+
+TimeOfDay Clock::fromNs(std::int64_t ofDayNs) {
+    const std::int64_t cs = ofDayNs / 10'000'000;  // hundredths, as the system clock counts
+    // A time of day's hundredths fit in 32 bits, where dividing is cheaper;
+    // the program reads the clock every frame.
+    if (cs >= 0 && cs <= UINT32_MAX) [[likely]]
+        return fromHundredths(static_cast<std::uint32_t>(cs));
+    return fromHundredths(cs);
 }
 
 TimeOfDay Clock::timeOfDay(HostPort* host) const { return fromNs(nowOfDayNs(host)); }
