@@ -90,8 +90,17 @@ wine_run "$windows/crawlers.scr" /c &
 saver_pid=$!
 wait_for 30 find_dialog || fail_now "no settings dialog for /c"
 xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
+# Keys typed before wine gives the dialog the focus are lost (a loaded
+# machine shows it): type once it has it.
+dialog_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ]; }
+wait_for 10 dialog_focused || fail "the settings dialog never took the focus"
 xdotool type --delay 50 20
 xdotool key --delay 50 Tab space Return
+# A Return lost the same way is pressed again; what was typed is checked below.
+if ! wait_for 10 process_gone "$saver_pid"; then
+  xdotool windowfocus "$dialog" 2>/dev/null
+  xdotool key Return
+fi
 saver_ends "the dialog and Enter"
 settings | grep -q 'Count.*REG_SZ.*20$' || fail "the count was not saved: $(settings)"
 settings | grep -q 'Colours.*REG_DWORD.*0x8$' || fail "the colours were not saved: $(settings)"
