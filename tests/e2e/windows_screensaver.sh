@@ -79,9 +79,25 @@ settings() { wine_run reg query 'HKCU\Software\crawlers\Screensaver' 2>/dev/null
 wine_run reg delete 'HKCU\Software\crawlers' /f >/dev/null 2>&1
 wine_run "$windows/crawlers.scr" &
 saver_pid=$!
+# Keys sent before wine gives a new dialog the focus are lost (a loaded
+# machine shows it): keys go once it has it, and a closing key that was
+# lost all the same is pressed again.
+dialog_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ]; }
+focus_dialog() {
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
+  # Wine may name another of its windows as the focus: the key is sent
+  # anyway, and a lost one pressed again.
+  wait_for 5 dialog_focused || true
+}
+close_dialog() {
+  wait_for 10 process_gone "$saver_pid" && return
+  focus_dialog
+  xdotool key "$1"
+}
 wait_for 30 find_dialog || fail_now "no settings dialog without an argument"
-xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
+focus_dialog
 xdotool key Escape
+close_dialog Escape
 saver_ends "the dialog and Esc"
 settings | grep -q Count && fail "Esc saved the settings"
 
@@ -89,18 +105,11 @@ settings | grep -q Count && fail "Esc saved the settings"
 wine_run "$windows/crawlers.scr" /c &
 saver_pid=$!
 wait_for 30 find_dialog || fail_now "no settings dialog for /c"
-xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
-# Keys typed before wine gives the dialog the focus are lost (a loaded
-# machine shows it): type once it has it.
-dialog_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ]; }
-wait_for 10 dialog_focused || fail "the settings dialog never took the focus"
+focus_dialog
 xdotool type --delay 50 20
 xdotool key --delay 50 Tab space Return
-# A Return lost the same way is pressed again; what was typed is checked below.
-if ! wait_for 10 process_gone "$saver_pid"; then
-  xdotool windowfocus "$dialog" 2>/dev/null
-  xdotool key Return
-fi
+# What was typed is checked in the registry below.
+close_dialog Return
 saver_ends "the dialog and Enter"
 settings | grep -q 'Count.*REG_SZ.*20$' || fail "the count was not saved: $(settings)"
 settings | grep -q 'Colours.*REG_DWORD.*0x8$' || fail "the colours were not saved: $(settings)"
