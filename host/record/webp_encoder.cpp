@@ -48,9 +48,12 @@ bool losslessHasAlpha(const std::uint8_t* chunks, std::size_t size) {
 
 // A frame's picture through the encoder, on whichever thread: its chunks
 // after the RIFF header, or the reason it failed.
+// The picture is freed where it was made, by the caller: memory made on
+// one thread and freed on another is slow to be used again.
 struct EncodedFrame {
     std::vector<std::uint8_t> chunks;
     const char* failure = nullptr;
+    WebPPicture picture;
 };
 
 EncodedFrame encodeFrame(const WebPConfig& config, WebPPicture picture) {
@@ -60,8 +63,8 @@ EncodedFrame encodeFrame(const WebPConfig& config, WebPPicture picture) {
     picture.custom_ptr = &writer;
     const bool encoded = WebPEncode(&config, &picture) != 0;
     const WebPEncodingError code = picture.error_code;
-    WebPPictureFree(&picture);
     EncodedFrame frame;
+    frame.picture = picture;
     constexpr std::size_t RIFF_HEADER_BYTES = 12;
     if (!encoded || writer.size < RIFF_HEADER_BYTES) {
         frame.failure = code == VP8_ENC_ERROR_OUT_OF_MEMORY ? "out of memory" : "WebP encoding failed";
@@ -91,6 +94,15 @@ public:
           file_(file),
           threads_(recordThreads(settings)),
           pool_(threads_) {}
+    ~WebpEncoder() override {
+        // Frames still in flight when the recording is given up.
+        for (FrameInFlight& frame : inFlight_) {
+            EncodedFrame encoded = frame.encoded.get();
+            WebPPictureFree(&encoded.picture);
+        }
+    }
+    WebpEncoder(const WebpEncoder&) = delete;
+    WebpEncoder& operator=(const WebpEncoder&) = delete;
 
     bool open(std::string& error) {
         if (!WebPConfigInit(&config_)) return fail("libwebp version mismatch", error);
@@ -211,7 +223,8 @@ private:
     bool writeOldest(std::string& error) {
         FrameInFlight frame = std::move(inFlight_.front());
         inFlight_.pop_front();
-        const EncodedFrame encoded = frame.encoded.get();
+        EncodedFrame encoded = frame.encoded.get();
+        WebPPictureFree(&encoded.picture);
         if (encoded.failure != nullptr) return fail(encoded.failure, error);
         const std::uint8_t* chunks = encoded.chunks.data();
         const std::size_t chunkBytes = encoded.chunks.size();
