@@ -50,8 +50,9 @@ std::optional<RecordFormat> recordFormatForPath(std::string_view path) {
 
 int recordThreads(const RecordSettings& settings) {
     if (settings.threads > 0) return settings.threads;
-    // Beyond eight the frames wait on the file more than on the encoder.
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    // Four, as the codecs' threads: more gain little and keep more memory
+    // about (each thread's own, and a frame in flight for each).
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
 }
 
 int defaultRecordScale(RecordFormat format) { return format == RecordFormat::Mp4 ? 2 : 1; }
