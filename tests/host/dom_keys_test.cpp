@@ -9,6 +9,7 @@
 #include "host/keys/dom_keys.h"
 #include "host/window/sdl_keys.h"
 #include "machine/scan_codes.h"
+#include "sdl_key_event.h"
 
 namespace {
 
@@ -22,16 +23,6 @@ host::DomKeyEvent domKey(std::string code, std::string key = "", bool shift = fa
     event.shift = shift;
     event.ctrl = ctrl;
     event.alt = alt;
-    return event;
-}
-
-SDL_KeyboardEvent sdlKey(SDL_Keycode sym, Uint16 mod = KMOD_NONE, SDL_Scancode code = SDL_SCANCODE_UNKNOWN) {
-    SDL_KeyboardEvent event{};
-    event.type = SDL_KEYDOWN;
-    event.state = SDL_PRESSED;
-    event.keysym.sym = sym;
-    event.keysym.mod = mod;
-    event.keysym.scancode = code;
     return event;
 }
 

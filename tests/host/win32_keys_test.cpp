@@ -10,6 +10,7 @@
 #include "host/keys/win32_keys.h"
 #include "host/window/sdl_keys.h"
 #include "machine/scan_codes.h"
+#include "sdl_key_event.h"
 
 namespace {
 
@@ -28,16 +29,6 @@ host::Win32KeyEvent winKey(std::uint32_t virtualKey, Mods mods = {}, bool extend
     event.shift = mods.shift;
     event.ctrl = mods.ctrl;
     event.alt = mods.alt;
-    return event;
-}
-
-SDL_KeyboardEvent sdlKey(SDL_Keycode sym, Uint16 mod = KMOD_NONE, SDL_Scancode code = SDL_SCANCODE_UNKNOWN) {
-    SDL_KeyboardEvent event{};
-    event.type = SDL_KEYDOWN;
-    event.state = SDL_PRESSED;
-    event.keysym.sym = sym;
-    event.keysym.mod = mod;
-    event.keysym.scancode = code;
     return event;
 }
 
