@@ -47,4 +47,17 @@ TimeOfDay Clock::fromNs(std::int64_t ofDayNs) {
 
 TimeOfDay Clock::timeOfDay(HostPort* host) const { return fromNs(nowOfDayNs(host)); }
 
+std::int32_t Clock::hundredthsFromNs(std::int64_t ofDayNs) {
+    constexpr std::int64_t HUNDREDTHS_PER_DAY = NS_PER_DAY / 10'000'000;
+    const std::int64_t cs = ofDayNs / 10'000'000;
+    // Within a day the fields put together give the hundredths back; past
+    // it they wrap as bytes, and only the fields say how.
+    if (cs >= 0 && cs < HUNDREDTHS_PER_DAY) [[likely]]
+        return static_cast<std::int32_t>(cs);
+    const TimeOfDay t = fromNs(ofDayNs);
+    return ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
+}
+
+std::int32_t Clock::hundredthsOfDay(HostPort* host) const { return hundredthsFromNs(nowOfDayNs(host)); }
+
 }  // namespace machine

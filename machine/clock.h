@@ -55,8 +55,13 @@ public:
     // Nanoseconds since midnight now, wrapped at midnight.
     std::int64_t nowOfDayNs(HostPort* host) const;
     TimeOfDay timeOfDay(HostPort* host) const;
+    // The same reading as ((hours * 60 + minutes) * 60 + seconds) * 100 +
+    // hundredths of timeOfDay(), without splitting it into fields first: a
+    // program that reads the clock every frame only puts them together again.
+    std::int32_t hundredthsOfDay(HostPort* host) const;
 
     static TimeOfDay fromNs(std::int64_t ofDayNs);
+    static std::int32_t hundredthsFromNs(std::int64_t ofDayNs);
 
 private:
     Source source_ = Source::Emulated;

@@ -109,6 +109,8 @@ public:
     void setCtrlBreakChecking(bool on) { ctrlBreak_ = on; }
 
     TimeOfDay systemTime() const { return clock.timeOfDay(host_); }
+    // systemTime() as hundredths since midnight.
+    std::int32_t systemHundredths() const { return clock.hundredthsOfDay(host_); }
 
     // Function 06h output: one byte to the console, no translation.
     void consoleOutput(std::uint8_t byte);

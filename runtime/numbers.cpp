@@ -21,8 +21,8 @@ void seedRandom(double seed) {
 }
 
 float clockSeconds() {
-    const machine::TimeOfDay now = currentMachine().systemTime();
-    const std::int32_t hundredths = ((now.hours * 60 + now.minutes) * 60 + now.seconds) * 100 + now.hundredths;
+    // The system time's fields, put together.
+    const std::int32_t hundredths = currentMachine().systemHundredths();
     // Both operands are exact singles (below 2^24), so the one division
     // rounds the quotient to nearest.
     return static_cast<float>(hundredths) / 100.0f;

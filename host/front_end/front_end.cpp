@@ -196,8 +196,11 @@ bool FrontEnd::onWaited(machine::Machine& machine, bool) {
 void FrontEnd::frameStarting(machine::Machine& machine, std::int32_t frame) {
     lastFrame_ = frame;
     if (keyScript_.deliverForFrame(machine, framesBefore_ + frame)) lastKeyDownNs_ = sequenceNs(machine);
-    const std::int64_t now = sequenceNs(machine);
-    for (const auto& output : outputs_) output->frameStarting(machine, framesBefore_ + frame, now);
+    // Reading the clock counts the statements so far: only for an output.
+    if (!outputs_.empty()) {
+        const std::int64_t now = sequenceNs(machine);
+        for (const auto& output : outputs_) output->frameStarting(machine, framesBefore_ + frame, now);
+    }
     onFrameStarting(machine, frame);
 }
 

@@ -28,5 +28,9 @@ TEST(Clock, TimeOfDayFieldsAcrossTheDayAndBeyond) {
         EXPECT_EQ(t.minutes, c.minutes) << c.ns;
         EXPECT_EQ(t.seconds, c.seconds) << c.ns;
         EXPECT_EQ(t.hundredths, c.hundredths) << c.ns;
+        // The hundredths read whole are the fields put together, wrapped or not.
+        EXPECT_EQ(machine::Clock::hundredthsFromNs(c.ns),
+                  ((c.hours * 60 + c.minutes) * 60 + c.seconds) * 100 + c.hundredths)
+            << c.ns;
     }
 }
