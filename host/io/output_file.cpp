@@ -192,6 +192,8 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         return false;
     }
 #else
+    owner_ = static_cast<uid_t>(-1);
+    group_ = static_cast<gid_t>(-1);
     mode_t mode = newFileMode();
     struct stat link {};
     if (::lstat(path.c_str(), &link) == 0) {
@@ -205,7 +207,11 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         if (resolves && (!S_ISREG(target.st_mode) || namesADescriptor(path, split))) {
             return openInPlace(S_ISREG(target.st_mode), error);
         }
-        if (S_ISREG(link.st_mode)) mode = link.st_mode & 0777;
+        if (S_ISREG(link.st_mode)) {
+            mode = link.st_mode & 0777;
+            owner_ = link.st_uid;
+            group_ = link.st_gid;
+        }
         // In a sticky folder only the file's owner, the folder's or root
         // may replace it.
         struct stat folder {};
@@ -275,6 +281,17 @@ bool OutputFile::openInPlace(bool regular, std::string& error) {
 }
 #endif
 
+#if !defined(_WIN32)
+// Once the file is whole, as sed -i does: the owner and group of the file
+// replaced, as far as the process may give them (root both, another user
+// a group of theirs); what it may not give is no failure. Until then the
+// temporary file stays the writer's own.
+void OutputFile::keepOwnership(int fd) const {
+    if (owner_ == static_cast<uid_t>(-1)) return;
+    if (::fchown(fd, owner_, group_) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), group_);
+}
+#endif
+
 bool OutputFile::stillOurs() const { return names(temporaryPath_.c_str(), device_, inode_); }
 
 bool OutputFile::write(const void* bytes, std::size_t size) {
@@ -321,6 +338,9 @@ bool OutputFile::commit(std::string& error) {
     const bool flushed = std::ferror(stream_) == 0 && std::fflush(stream_) == 0;
     const bool synced = flushed && (fsync(fileno(stream_)) == 0 || (inPlace_ && errno == EINVAL));
     const int writeErrno = errno;
+#if !defined(_WIN32)
+    if (synced && !inPlace_) keepOwnership(fileno(stream_));
+#endif
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
     if (!synced || !closed) {

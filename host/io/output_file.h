@@ -3,7 +3,8 @@
 // the target (".NAME.part-XXXXXX") that is renamed over the target only when
 // everything was written; anything else removes it, an end straight from a
 // signal handler included. A symbolic link at the target is replaced, not
-// followed; a regular file replaced gives its mode to the new one.
+// followed; a regular file replaced gives its mode, and its owner and group
+// where the process may give them, to the new one.
 //
 // A FIFO or a device at the target (or a link to one: /dev/null, a
 // terminal, /dev/stdout) is written in place, as a shell's redirection
@@ -57,6 +58,9 @@ public:
 
 private:
     bool openInPlace(bool regular, std::string& error);
+#if !defined(_WIN32)
+    void keepOwnership(int fd) const;
+#endif
     // The temporary file's name still names the file written.
     bool stillOurs() const;
 
@@ -67,6 +71,10 @@ private:
     bool seekable_ = false;
     dev_t device_ = 0;  // the temporary file's, to know it again
     ino_t inode_ = 0;
+#if !defined(_WIN32)
+    uid_t owner_ = static_cast<uid_t>(-1);  // the replaced file's, to keep; -1: none
+    gid_t group_ = static_cast<gid_t>(-1);
+#endif
     int writeErrno_ = 0;
     int pendingSlot_ = -1;  // where a signal handler finds the temporary file
 };

@@ -96,6 +96,24 @@ for mode in 600 640 755; do
   [ "$(stat -c %a "$dir/kept.csv")" = "$mode" ] || fail "mode $mode became $(stat -c %a "$dir/kept.csv")"
 done
 
+# And its owner and group, as far as the writer may give them: root gives
+# both; another user keeps the group when in it, else the file is theirs.
+# The file's own content tells none of this; each run must still succeed.
+mkdir "$dir/owned" && chmod 777 "$dir/owned"
+while read -r writer groups before after; do
+  echo old >"$dir/owned/t.csv" && chown "$before" "$dir/owned/t.csv" && chmod 640 "$dir/owned/t.csv"
+  run=("$bin")
+  [ "$writer" = root ] || run=(setpriv --reuid="$writer" --regid=nogroup "--groups=$groups" "$bin")
+  "${run[@]}" --display=headless --keys=2:STOP --trace="$dir/owned/t.csv" </dev/null >/dev/null 2>"$dir/err"; rc=$?
+  got=$(stat -c %U:%G:%a "$dir/owned/t.csv")
+  [ "$rc" -eq 0 ] && [ "$got" = "$after:640" ] && grep -q '^# ended' "$dir/owned/t.csv" ||
+    fail "$before replaced by $writer (groups $groups): status $rc, $got, not $after:640; $(head -c 200 "$dir/err")"
+done <<'CASES'
+root - nobody:nogroup nobody:nogroup
+nobody users root:users nobody:users
+nobody nogroup root:users nobody:nogroup
+CASES
+
 # In a sticky folder another user's file cannot be replaced: said before
 # the run, the file as it was.
 mkdir "$dir/sticky" && chmod 1777 "$dir/sticky"
