@@ -21,7 +21,9 @@ namespace {
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 // The largest mapped child of `window` that covers more than half of it,
-// or 0.
+// or 0. Mapped is enough: a terminal started with the program in it may not
+// be on the screen yet (its window manager still framing it), and then its
+// text area is mapped but not yet viewable.
 Window coveringChild(Display* display, Window window) {
     XWindowAttributes parent{};
     if (!XGetWindowAttributes(display, window, &parent)) return 0;
@@ -33,7 +35,7 @@ Window coveringChild(Display* display, Window window) {
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes child{};
         if (!XGetWindowAttributes(display, children[i], &child)) continue;
-        if (child.map_state != IsViewable || child.c_class != InputOutput) continue;
+        if (child.map_state == IsUnmapped || child.c_class != InputOutput) continue;
         const long area = static_cast<long>(child.width) * child.height;
         if (area > bestArea) {
             bestArea = area;

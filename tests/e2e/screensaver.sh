@@ -158,6 +158,22 @@ wait "$window_pid" 2>/dev/null
 window_pid=""
 finish 0 "the window taken away"
 
+# 5b. --window-id of a window whose covering child (a terminal's text area)
+#     is mapped while the window itself is not yet on the screen: the
+#     picture goes into the child, where it is seen once the window is.
+: >"$work/id"
+python3 "$here/../support/x_window.py" 400 300 --covered-until-watched >"$work/id" &
+window_pid=$!
+windowsMade() { read -r window child <"$work/id"; [ -n "$child" ]; }
+wait_for 5 windowsMade || fail_now "no covered window to draw in"
+start A=1 --window-id="$window"
+wait_until shows_crawlers "$child" || fail "a covering child mapped before its window: nothing seen in it"
+kill -TERM "$program_pid"
+finish 143 "SIGTERM in the covered window"
+kill "$window_pid"
+wait "$window_pid" 2>/dev/null
+window_pid=""
+
 # 6. --root alone: the root window; at the end, SIGTERM too, what it drew
 #    goes, even with a window manager that keeps the root window's pixels
 #    (openbox; without one the server repaints it anyway).
