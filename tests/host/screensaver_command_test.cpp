@@ -49,10 +49,7 @@ TEST(ScreensaverCommand, RefusesWhatWindowsNeverSends) {
 }
 
 TEST(ScreensaverCommand, RunArgumentsAreTheProgramsOwnOptions) {
-    host::ScreensaverSettings settings;
-    settings.count = "20";
-    settings.paletteSize = 8;
-    settings.square = true;
+    host::ScreensaverSettings settings{std::string("20"), 8, true};
     host::ScreensaverCommand preview{ScreensaverMode::Preview, 65608};
     const host::ParseResult parsed = host::parseOptions(host::screensaverRunArguments(preview, settings));
     ASSERT_TRUE(parsed.error.empty()) << parsed.error;
@@ -62,7 +59,7 @@ TEST(ScreensaverCommand, RunArgumentsAreTheProgramsOwnOptions) {
     EXPECT_EQ(parsed.options.count, std::optional<std::string>("20"));
 
     // A count the settings could not have saved falls back to the default.
-    settings.count = "0";
+    settings.count = std::string("0");
     const host::ParseResult shown =
         host::parseOptions(host::screensaverRunArguments({ScreensaverMode::Show, 0}, settings));
     ASSERT_TRUE(shown.error.empty()) << shown.error;
