@@ -12,6 +12,7 @@
 
 #include "host/io/output_file.h"
 #include "host/picture/picture.h"
+#include "host/record/frame_timing.h"
 
 namespace host {
 
@@ -36,6 +37,11 @@ struct RecordSettings {
     // Threads an encoder may spread its frames over: 0 as many as help on
     // this machine; the file is the same with any number.
     int threads = 0;
+    // Whether the encoder works on a thread of its own behind a queue of a
+    // few frames (host/record/queued_encoder.h), where the recorder only
+    // copies each picture; the file is the same either way. Never with a
+    // single thread.
+    bool queued = true;
 };
 
 struct RecordFrame {
@@ -63,6 +69,9 @@ public:
     virtual bool finish(std::int64_t endNs, std::string& error) = 0;
     // The frames the file holds so far (short frames merged into the next).
     virtual std::int64_t framesWritten() const = 0;
+    // Where the frames added so far place the next: a copy fed the same
+    // frames answers shows() as this encoder does.
+    virtual FrameSchedule schedule() const = 0;
 };
 
 // An encoder writing into `file`, which stays owned by the caller and must

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace host {
 
@@ -32,6 +33,43 @@ private:
     std::int64_t minTicks_;
     std::int64_t maxTicks_;
     std::int64_t spanTicks_;
+};
+
+// Where frames land on a timeline as they come in order, each held until the
+// next says how long it lasts. The encoders' base places its frames with
+// one; a copy fed the same frames answers shows() as the encoder would,
+// without asking it (the recorder's queue, in front of an encoder at work).
+class FrameSchedule {
+public:
+    explicit FrameSchedule(FrameTimeline timeline) : timeline_(timeline) {}
+    const FrameTimeline& timeline() const { return timeline_; }
+
+    // Whether a frame that came at ptsNs would be shown when the next comes
+    // at nextNs or later; false: the next one takes its place.
+    bool shows(std::int64_t ptsNs, std::int64_t nextNs) const;
+    // A frame comes at ptsNs and is held. The ticks the frame held before
+    // it lasts, to be written now; none when this one takes its place (or
+    // none was held).
+    std::optional<std::int64_t> add(std::int64_t ptsNs);
+    // Where the held frame starts (valid once a frame was added).
+    std::int64_t heldStartTicks() const { return heldStart_; }
+
+    struct End {
+        std::int64_t endTicks = 0;
+        std::optional<std::int64_t> heldTicks;  // how long the held frame lasts
+    };
+    // The run ends at endNs: the held frame lasts at least the timeline's
+    // shortest frame.
+    End finish(std::int64_t endNs);
+
+private:
+    // A frame at `ticks`: where its time on the timeline starts.
+    std::int64_t startFor(std::int64_t ticks) const;
+
+    FrameTimeline timeline_;
+    std::int64_t lastTicks_ = 0;
+    std::int64_t heldStart_ = 0;
+    bool holding_ = false;
 };
 
 }  // namespace host

@@ -16,6 +16,11 @@ bool Recorder::open(const std::string& path, const RecordSettings& settings, std
         file_.discard();
         return false;
     }
+    if (settings.queued && recordThreads(settings) > 1) {
+        auto queue = std::make_unique<QueuedEncoder>(std::move(encoder_));
+        queue_ = queue.get();
+        encoder_ = std::move(queue);
+    }
     originNs_ = frameStartNs_ = nowNs;
     return true;
 }
@@ -54,6 +59,8 @@ void Recorder::add(const machine::Machine& m, std::int64_t ptsNs) {
 }
 
 void Recorder::frameStarting(const machine::Machine& m, std::int64_t nowNs) {
+    // What went wrong on the encoder's thread is known at the next frame.
+    if (queue_ != nullptr && !failed_ && !queue_->healthy(failure_)) failed_ = true;
     if (&m != machine_) {
         // A fresh machine (--repeat starts the program again on one): its
         // picture owes nothing to the last one's, nor its change counts.
@@ -94,6 +101,7 @@ bool Recorder::finish(const machine::Machine& m, std::int64_t nowNs, std::string
     if (!failed_ && !encoder_->finish(endNs_ - originNs_, failure_)) failed_ = true;
     framesWritten_ = encoder_->framesWritten();
     encoder_.reset();
+    queue_ = nullptr;
     if (failed_) {
         error = failure_;
         if (const std::string said = takeVideoLibraryMessages(); !said.empty()) error += "\n" + said;
@@ -106,6 +114,7 @@ bool Recorder::finish(const machine::Machine& m, std::int64_t nowNs, std::string
 
 void Recorder::abort() {
     encoder_.reset();
+    queue_ = nullptr;
     file_.discard();
     takeVideoLibraryMessages();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // --record: samples the machine's picture once a frame, on the program's own
-// clock, and hands it to the format's encoder. The picture a frame leaves is
+// clock, and hands it to the format's encoder, which works on a thread of its
+// own behind a short queue (RecordSettings::queued); which frames are
+// dropped is decided here, before the queue. The picture a frame leaves is
 // shown from that frame's start until the next frame's start; the last one
 // until the shut-down clears it, so the last frame is the --screenshot
 // picture.
@@ -14,6 +16,7 @@
 #include "host/io/output_file.h"
 #include "host/picture/live_picture.h"
 #include "host/record/frame_encoder.h"
+#include "host/record/queued_encoder.h"
 #include "machine/machine.h"
 
 namespace host {
@@ -33,7 +36,7 @@ public:
     // Writes the rest and puts the file in place; without lastPicture() the
     // picture now is the last. False with a reason, the file gone.
     bool finish(const machine::Machine& m, std::int64_t nowNs, std::string& error);
-    // Gives up: no file is left.
+    // Gives up: no file is left. Frames still queued are dropped.
     void abort();
 
     // After a finish() that succeeded: what the file holds, for a summary.
@@ -54,6 +57,7 @@ private:
 
     OutputFile file_;
     std::unique_ptr<FrameEncoder> encoder_;
+    QueuedEncoder* queue_ = nullptr;             // encoder_, when the encoder has a thread of its own
     const machine::Machine* machine_ = nullptr;  // the one the picture was last taken from
     LiveIndexPicture live_;
     std::vector<std::uint32_t> palette_;

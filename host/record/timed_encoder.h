@@ -26,9 +26,10 @@ class TimedEncoder : public FrameEncoder {
 public:
     TimedEncoder(const RecordSettings& settings, FrameTimeline timeline);
     bool add(const RecordFrame& frame, std::string& error) final;
-    bool shows(std::int64_t ptsNs, std::int64_t nextNs) const final;
+    bool shows(std::int64_t ptsNs, std::int64_t nextNs) const final { return schedule_.shows(ptsNs, nextNs); }
     bool finish(std::int64_t endNs, std::string& error) final;
     std::int64_t framesWritten() const final { return framesWritten_; }
+    FrameSchedule schedule() const final { return schedule_; }
 
 protected:
     // `picture` is shown for `durationTicks` (at most the timeline's
@@ -45,16 +46,13 @@ protected:
 
 private:
     void scaleInto(const RecordFrame& frame, HeldPicture& picture) const;
-    // A frame at `ticks`: where its time on the timeline starts.
-    std::int64_t startFor(std::int64_t ticks) const;
     // The held picture for `durationTicks`, in as many frames as it takes.
     bool encodeHeld(std::int64_t durationTicks, std::string& error);
 
     PictureScaler scaler_;  // to the output size
+    FrameSchedule schedule_;
     HeldPicture held_;
-    bool holding_ = false;
     bool heldReplaced_ = false;  // held_ has a replaced frame's time, no picture
-    std::int64_t lastTicks_ = 0;
     std::int64_t framesWritten_ = 0;
 };
 

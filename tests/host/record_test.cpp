@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ extern "C" {
 #include "host/record/frame_timing.h"
 #include "host/record/gif_encoder.h"
 #include "host/record/progress.h"
+#include "host/record/queued_encoder.h"
 #include "host/record/recorder.h"
 #include "host/record/timed_encoder.h"
 #include "host/script/key_script.h"
@@ -905,6 +907,185 @@ TEST(RecordRun, AFailedWriteOrAnAbortLeavesNoFile) {
         setrlimit(RLIMIT_FSIZE, &before);
         std::signal(SIGXFSZ, previous);
         EXPECT_NE(error.find(std::string("cannot write ") + path), std::string::npos) << name << ": " << error;
+        EXPECT_TRUE(folder.names().empty()) << name;
+    }
+}
+
+// The file's bytes; in a WebM the track's UID, which the muxer draws at
+// random for every file, is blanked wherever it is written.
+std::string recordedBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string trackUid = "\x73\xC5\x88";  // its element id, 8 bytes
+    if (const std::size_t at = bytes.find(trackUid); path.ends_with(".webm") && at != std::string::npos) {
+        const std::string uid = bytes.substr(at + trackUid.size(), 8);
+        for (std::size_t found = 0; (found = bytes.find(uid, found)) != std::string::npos;) {
+            bytes.replace(found, uid.size(), uid.size(), '\0');
+        }
+    }
+    return bytes;
+}
+
+// A run as a recorder sees it, frame by frame: circles drawn, the palette
+// changed now and then, frames closer together than --record-fps keeps,
+// frames that change nothing and a pause of three seconds.
+struct RecorderRun {
+    std::string error;
+    std::int64_t framesWritten = 0;
+};
+
+RecorderRun recordScripted(const std::string& path, const host::RecordSettings& settings) {
+    RecorderRun out;
+    host::Recorder recorder;
+    if (!recorder.open(path, settings, 0, out.error)) return out;
+    machine::Machine m;
+    m.textScreen.setGraphicsDisplayed(true);
+    const std::int64_t gapsMs[] = {20, 5, 12, 20, 3, 20};
+    std::int64_t nowNs = 0;
+    for (int frame = 0; frame < 150; ++frame) {
+        recorder.frameStarting(m, nowNs);
+        if (frame % 9 != 4)
+            m.graphics.circle(40 + frame * 37 % 560, 40 + frame * 23 % 320, 1 + frame % 5, 1 + frame % 15);
+        if (frame % 40 == 10) {
+            m.graphics.setPalette(1 + frame % 7, {static_cast<std::uint8_t>(frame % 16), 15, 3});
+        }
+        nowNs += (frame == 75 ? 3'000 : gapsMs[frame % 6]) * MS;
+    }
+    recorder.lastPicture(m, nowNs);
+    if (recorder.finish(m, nowNs + 20 * MS, out.error)) out.framesWritten = recorder.framesWritten();
+    return out;
+}
+
+// Through the queue, the encoder on its thread, the file is byte for byte
+// the one the encoder writes on the program's thread.
+TEST(RecordQueue, WritesTheFileTheEncoderCalledDirectlyWrites) {
+    TempFolder folder;
+    for (const char* name : {"run.gif", "run.webp", "run.webm", "run.mp4"}) {
+        for (const int fps : {0, 10}) {
+            host::RecordSettings settings;
+            settings.format = *host::recordFormatForPath(name);
+            settings.scale = host::defaultRecordScale(settings.format);
+            settings.maxFps = fps;
+            settings.threads = 4;
+            std::vector<std::string> files;
+            std::vector<std::int64_t> written;
+            for (const bool queued : {false, true}) {
+                settings.queued = queued;
+                files.push_back(folder.file((queued ? "queued-" : "direct-") + std::to_string(fps) + name));
+                const RecorderRun run = recordScripted(files.back(), settings);
+                ASSERT_EQ(run.error, "") << name;
+                written.push_back(run.framesWritten);
+            }
+            EXPECT_EQ(written[0], written[1]) << name << " fps " << fps;
+            EXPECT_GT(written[0], fps == 0 ? 80 : 15) << name << " fps " << fps;
+            EXPECT_TRUE(recordedBytes(files[0]) == recordedBytes(files[1])) << name << " fps " << fps;
+        }
+    }
+}
+
+// An encoder that fails at its `failAt`th frame, by saying so or by throwing.
+class FailingEncoder : public host::TimedEncoder {
+public:
+    FailingEncoder(int failAt, bool throws, int& closed)
+        : TimedEncoder(host::RecordSettings{}, host::FrameTimeline(MS, 1)),
+          failAt_(failAt),
+          throws_(throws),
+          closed_(closed) {}
+
+protected:
+    bool encode(const host::HeldPicture&, std::int64_t, std::string& error) override {
+        if (++encoded_ < failAt_) return true;
+        if (throws_) throw std::runtime_error("out of luck");
+        error = "cannot write run.gif: No space left on device";
+        return false;
+    }
+    bool close(std::int64_t, std::string&) override {
+        ++closed_;
+        return true;
+    }
+
+private:
+    const int failAt_;
+    const bool throws_;
+    int& closed_;
+    int encoded_ = 0;
+};
+
+// Frames at 20 ms through a queue of two, until the queue says no; then
+// the end. The call that failed, the message the caller got, and the
+// message finish() gave.
+struct QueueOutcome {
+    int refusedAt = -1;  // the add() that returned false, -1 for none
+    std::string addError, finishError;
+    bool finished = false;
+};
+
+QueueOutcome feedQueue(host::QueuedEncoder& queue, int frames) {
+    QueueOutcome out;
+    for (int i = 0; i < frames && out.refusedAt < 0; ++i) {
+        const auto pixels = flatFrame(static_cast<std::uint8_t>(i % 2));
+        if (!queue.add({pixels, PALETTE, i * 20 * MS}, out.addError)) out.refusedAt = i;
+    }
+    out.finished = queue.finish(frames * 20 * MS, out.finishError);
+    return out;
+}
+
+TEST(RecordQueue, AnEncodersFailureReachesTheCallerAndItsExceptionIsThrownThere) {
+    for (const int failAt : {1, 5, 40}) {
+        int closed = 0;
+        host::QueuedEncoder queue(std::make_unique<FailingEncoder>(failAt, false, closed), 2);
+        const QueueOutcome out = feedQueue(queue, 60);
+        EXPECT_FALSE(out.finished) << failAt;
+        EXPECT_EQ(out.finishError, "cannot write run.gif: No space left on device") << failAt;
+        // Seen at a later frame or at the end, but never before it happened.
+        if (out.refusedAt >= 0) {
+            EXPECT_GT(out.refusedAt, failAt) << failAt;
+            EXPECT_EQ(out.addError, out.finishError);
+        }
+        EXPECT_EQ(closed, 0) << "a failed encoder was finished";
+    }
+    int closed = 0;
+    host::QueuedEncoder queue(std::make_unique<FailingEncoder>(3, true, closed), 2);
+    try {
+        feedQueue(queue, 60);
+        ADD_FAILURE() << "the exception was lost";
+    } catch (const std::runtime_error& thrown) {
+        EXPECT_STREQ(thrown.what(), "out of luck");
+    }
+    // Thrown once; after that the recording has failed.
+    std::string error;
+    EXPECT_FALSE(queue.finish(0, error));
+    EXPECT_EQ(error, "recording: the encoder stopped on an exception");
+    EXPECT_FALSE(queue.healthy(error));
+}
+
+// A recorder given up with frames still queued: the encoder is not
+// finished, and no file is left, partial or whole.
+TEST(RecordQueue, AnAbortWithFramesQueuedLeavesNoFile) {
+    int closed = 0;
+    {
+        host::QueuedEncoder queue(std::make_unique<FailingEncoder>(1'000, false, closed), 3);
+        std::string error;
+        for (int i = 0; i < 20; ++i) {
+            const auto pixels = flatFrame(static_cast<std::uint8_t>(i % 2));
+            ASSERT_TRUE(queue.add({pixels, PALETTE, i * 20 * MS}, error)) << error;
+        }
+    }
+    EXPECT_EQ(closed, 0);
+    TempFolder folder;
+    for (const char* name : {"big.webm", "big.gif"}) {
+        host::Recorder recorder;
+        host::RecordSettings settings{*host::recordFormatForPath(name), host::RECORD_MAX_SCALE, false};
+        settings.threads = 4;
+        std::string error;
+        ASSERT_TRUE(recorder.open(folder.file(name), settings, 0, error)) << error;
+        machine::Machine m;
+        m.textScreen.setGraphicsDisplayed(true);
+        for (int frame = 0; frame < 12; ++frame) {
+            m.graphics.circle(100 + frame * 30, 200, 5, 1 + frame % 7);
+            recorder.frameStarting(m, frame * 20 * MS);
+        }
+        recorder.abort();
         EXPECT_TRUE(folder.names().empty()) << name;
     }
 }
