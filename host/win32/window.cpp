@@ -71,8 +71,7 @@ struct WindowFrontEnd::Surface {
     std::uint8_t* bits = nullptr;
     int clientWidth = -1;
     int clientHeight = -1;
-    PictureLayout layout;
-    PictureScaler scaler;
+    ScaledPicture scaled;
     bool full = true;
     bool owned = true;  // ours to destroy; not the preview's window
 
@@ -89,30 +88,32 @@ struct WindowFrontEnd::Surface {
             bits = nullptr;
         }
     }
-    // Fits the picture to the window's client area: a DIB section of the
-    // picture's size there, rows top down, the same 0x00RRGGBB words.
-    void fit(Aspect aspect) {
+    // Fits the picture to the window's client area as the Linux window
+    // does: a DIB section of the scaled picture's size there, rows top
+    // down, the same 0x00RRGGBB words. True when it was fitted again (the
+    // bars and a new DIB section to draw whole).
+    bool fit(Aspect aspect, Scaling scaling) {
         RECT client{};
         GetClientRect(hwnd, &client);
-        if (client.right == clientWidth && client.bottom == clientHeight && dib) return;
+        if (client.right == clientWidth && client.bottom == clientHeight && dib) return false;
         clientWidth = client.right;
         clientHeight = client.bottom;
         releaseDib();
-        layout = fitPictureInPixels(std::max(clientWidth, 1), std::max(clientHeight, 1), aspect);
-        scaler.resize(layout.width, layout.height);
+        scaled.fit(std::max(clientWidth, 1), std::max(clientHeight, 1), aspect, scaling);
         if (!memory) memory = CreateCompatibleDC(nullptr);
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = layout.width;
-        info.bmiHeader.biHeight = -layout.height;
+        info.bmiHeader.biWidth = scaled.layout().width;
+        info.bmiHeader.biHeight = -scaled.layout().height;
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
         void* pixels = nullptr;
         dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-        if (!dib) return;
+        if (!dib) return true;
         bits = static_cast<std::uint8_t*>(pixels);
         previous = SelectObject(memory, dib);
+        return true;
     }
 };
 
@@ -383,51 +384,42 @@ std::intptr_t WindowFrontEnd::handleMessage(void* window, unsigned message, std:
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void WindowFrontEnd::paint(Surface& surface, bool full, const std::vector<PixelRect>& changed) {
-    if (!surface.hwnd) return;
-    surface.fit(options().aspect);
-    if (!surface.bits) return;
-    const int pitch = surface.layout.width * 4;
+bool WindowFrontEnd::paint(Surface& surface, bool full) {
+    if (!surface.hwnd) return false;
+    if (surface.fit(options().aspect, options().scaling)) full = true;
+    if (!surface.bits) return false;
+    const PictureLayout& at = surface.scaled.layout();
     const HDC dc = GetDC(surface.hwnd);
     GdiFlush();  // GDI is done with the bits before they change
-    const PictureLayout& at = surface.layout;
+    if (full) surface.scaled.forget();
+    const std::vector<PixelRect>& drawn =
+        surface.scaled.update(picture_.argb(), picture_.rowsComposed(), surface.bits, at.width * 4);
     if (full) {
-        surface.scaler.scale(picture_.argb(), surface.bits, pitch);
         // Only the bars need black: the picture covers the rest.
         const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-        const RECT bars[4] = {
-            {0, 0, surface.clientWidth, at.y},
-            {0, at.y + at.height, surface.clientWidth, surface.clientHeight},
-            {0, at.y, at.x, at.y + at.height},
-            {at.x + at.width, at.y, surface.clientWidth, at.y + at.height},
-        };
-        for (const RECT& bar : bars) {
-            if (bar.right > bar.left && bar.bottom > bar.top) FillRect(dc, &bar, black);
+        for (const PixelRect& bar : surface.scaled.bars()) {
+            const RECT rect{bar.x, bar.y, bar.x + bar.width, bar.y + bar.height};
+            FillRect(dc, &rect, black);
         }
         BitBlt(dc, at.x, at.y, at.width, at.height, surface.memory, 0, 0, SRCCOPY);
     } else {
-        for (const PixelRect& source : changed) {
-            const PixelRect area = surface.scaler.outputArea(source);
-            if (area.width <= 0 || area.height <= 0) continue;
-            surface.scaler.scale(picture_.argb(), surface.bits, pitch, source);
+        for (const PixelRect& area : drawn) {
             BitBlt(dc, at.x + area.x, at.y + area.y, area.width, area.height, surface.memory, area.x, area.y, SRCCOPY);
         }
     }
     ReleaseDC(surface.hwnd, dc);
+    return true;
 }
 
 void WindowFrontEnd::present() {
     if (!machine_) return;
     shownGeneration_ = pictureGeneration(*machine_);
     picture_.update(*machine_);
-    if (needsPresent_) diff_.forget();
-    const std::vector<PixelRect>& changed = diff_.update(picture_.argb(), picture_.rowsComposed());
     for (auto& surface : surfaces_) {
-        const bool full = needsPresent_ || surface->full;
-        paint(*surface, full, changed);
-        // The preview's window is the dialog's: whatever it paints over
-        // ours goes at the next present.
-        surface->full = !surface->owned;
+        // A surface not drawn this time has missed the changes: whole next
+        // time. The preview's window is the dialog's: whatever it paints
+        // over ours goes at the next present.
+        surface->full = !paint(*surface, needsPresent_ || surface->full) || !surface->owned;
     }
     needsPresent_ = false;
     lastPresentNs_ = monotonicNs();

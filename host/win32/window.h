@@ -1,7 +1,7 @@
 #pragma once
 // The Windows window: the displayed page with the text layer over it,
-// scaled sharply (the same nearest-neighbour scaler and layout as the Linux
-// window) into a DIB section and blitted where it changed; 4:3 by default,
+// scaled as --scaling says (the same scaler and layout as the Linux window)
+// into a DIB section and blitted where it changed; 4:3 by default,
 // full screen on Alt+Enter or F11. Keys go to the machine's keyboard by
 // virtual-key code and WM_CHAR; closing the window asks the program to end
 // in order.
@@ -20,8 +20,7 @@
 #include "host/front_end/front_end.h"
 #include "host/keys/win32_keys.h"
 #include "host/picture/live_picture.h"
-#include "host/picture/picture_diff.h"
-#include "host/picture/picture_scaler.h"
+#include "host/picture/scaled_picture.h"
 
 namespace host::win32 {
 
@@ -48,7 +47,9 @@ private:
                      std::string& error);
     void present();
     void presentIfDue();
-    void paint(Surface& surface, bool full, const std::vector<PixelRect>& changed);
+    // Draws what changed (all of it when `full`); false when the surface
+    // has nothing to draw on.
+    bool paint(Surface& surface, bool full);
     void toggleFullscreen();
     void destroySurfaces();
     void keyDown(std::uintptr_t virtualKey, std::intptr_t lParam);
@@ -58,7 +59,6 @@ private:
     std::vector<std::unique_ptr<Surface>> surfaces_;
     machine::Machine* machine_ = nullptr;  // the run's, while open
     LivePicture picture_;
-    PictureDiff diff_;
     std::uint64_t shownGeneration_ = 0;
     bool needsPresent_ = true;
     std::int64_t lastPresentNs_ = 0;
