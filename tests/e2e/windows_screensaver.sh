@@ -22,6 +22,19 @@ colours() {
     grep -o '#[0-9A-F]\{6\}' | grep -v '#000000' | sort -u
 }
 shows_colours() { [ "$(colours "$1" | grep -c .)" -ge "$2" ]; }
+# The colours, black left out, of the pixels of window $1 that lie wholly
+# inside one picture pixel, the picture filling the window: sharp scaling
+# mixes the colours of the pixels across an edge only. Screen pixel i of n
+# covers picture pixels i * 640 / n to ((i + 1) * 640 - 1) / n (400 down).
+inner_colours() {
+  local size
+  size=$(size "$1")
+  xwd -id "$1" -silent 2>/dev/null | convert xwd:- txt:- 2>/dev/null |
+    awk -v width="${size%x*}" -v height="${size#*x}" '
+      function inside(i, n, pixels) { return int(i * pixels / n) == int(((i + 1) * pixels - 1) / n) }
+      split($1, at, "[,:]") == 3 && inside(at[1], width, 640) && inside(at[2], height, 400) { print $3 }' |
+    grep -v '#000000' | sort -u
+}
 window_named() { xdotool search --name "$1" 2>/dev/null | head -n 1; }
 size() { xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
 
@@ -114,10 +127,16 @@ saver_ends "the dialog and Enter"
 settings | grep -q 'Count.*REG_SZ.*20$' || fail "the count was not saved: $(settings)"
 settings | grep -q 'Colours.*REG_DWORD.*0x8$' || fail "the colours were not saved: $(settings)"
 show
+# The settings choose no scaling: sharp, the default, which at 1024 x 768
+# (1.6 x 1.92) mixes the colours across each edge; the pixels inside one
+# picture pixel show the eight.
 digital='#0000FF #00FF00 #00FFFF #FF0000 #FF00FF #FFFF00 #FFFFFF'
-for c in $(colours "$saver"); do
+shows_inner() { inner=$(inner_colours "$saver") && [ "$(grep -c . <<<"$inner")" -ge 3 ]; }
+wait_for 10 shows_inner || fail "/s in eight colours: $(tr '\n' ' ' <<<"$inner")"
+for c in $inner; do
   case " $digital " in *" $c "*) ;; *) fail "/s in eight colours showed $c" ;; esac
 done
+colours "$saver" | grep -qvE "^(${digital// /|})$" || fail "/s: no pixel mixes two colours (not scaled sharply)"
 xdotool key a
 saver_ends "/s with the settings"
 
