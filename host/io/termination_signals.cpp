@@ -48,10 +48,7 @@ void takeEmergencySteps() {
     }
 }
 
-[[noreturn]] void leaveNow(int signal) {
-    takeEmergencySteps();
-    ::_exit(128 + signal);
-}
+[[noreturn]] void leaveNow(int signal) { endAtOnce(128 + signal); }
 
 #if defined(_WIN32)
 std::atomic<bool> graceCancelled{false};
@@ -263,6 +260,11 @@ void wakeFromSignal() {
 }
 
 #endif
+
+void endAtOnce(int status) {
+    takeEmergencySteps();
+    ::_exit(status);
+}
 
 void addEmergencyStep(EmergencyStep step) {
     for (auto& slot : steps) {

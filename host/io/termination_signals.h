@@ -59,5 +59,8 @@ void wakeFromSignal();
 using EmergencyStep = void (*)();
 void addEmergencyStep(EmergencyStep step);
 void removeEmergencyStep(EmergencyStep step);
+// Takes those steps and ends the process with `status` at once: for a fault
+// after which the program cannot be let go on to its orderly end.
+[[noreturn]] void endAtOnce(int status);
 
 }  // namespace host

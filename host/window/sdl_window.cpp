@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include <poll.h>
 #include <sys/stat.h>
 
 #include "host/io/quoted.h"
@@ -103,7 +104,9 @@ WindowFrontEnd::~WindowFrontEnd() { releaseWindow(); }
 // The watch last: X may still complain about a vanished window while SDL
 // closes its connections.
 void WindowFrontEnd::releaseWindow() {
-    if (loss_ && loss_->serverGone()) {
+    // A server gone after the run ended is asked for here, before SDL's
+    // connections are closed over it.
+    if (loss_ && !loss_->serverAnswers()) {
         // Closing SDL's connections to a dead server would make Xlib end the
         // process before the files are finished: SDL's part goes with the
         // process.
@@ -402,8 +405,9 @@ void WindowFrontEnd::presentIfDue(machine::Machine& machine) {
 
 void WindowFrontEnd::onPump(machine::Machine& machine) {
     if (!window_) return;
-    // The screensaver's window was taken away: nothing left to draw on.
-    if (foreign_ && foreign_->gone()) {
+    // The screensaver's window was taken away: nothing left to draw on. A
+    // server that goes away takes it too: that is the display lost.
+    if (foreign_ && foreign_->gone() && (!loss_ || loss_->serverAnswers())) {
         machine.requestQuit();
         return;
     }
@@ -439,11 +443,22 @@ bool WindowFrontEnd::onWait(machine::Machine& machine, std::int64_t maxWaitNs) {
     if (needsPresent_ || pictureGeneration(machine) != shownGeneration_) {
         waitNs = std::min(waitNs, lastPresentNs_ + MIN_PRESENT_INTERVAL_NS - monotonicNs());
     }
+    const int waitMs = static_cast<int>(std::clamp<std::int64_t>(waitNs / 1'000'000, 1, MAX_WAIT_MS));
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<std::int64_t>(waitNs / 1'000'000, 1, MAX_WAIT_MS)))) {
+    if (const int connection = loss_ ? loss_->connection() : -1; connection >= 0) {
+        // Under X, SDL's own wait wakes itself through a second connection
+        // the loss watch cannot reach: the wait is on the watched one, the
+        // events SDL queued first.
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0 && !loss_->lost()) {
+            pollfd ready{connection, POLLIN, 0};
+            ::poll(&ready, 1, waitMs);
+            SDL_PumpEvents();
+        }
+    } else if (SDL_WaitEventTimeout(&event, waitMs)) {
         handleEvent(machine, event);
-        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(machine, event);
     }
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(machine, event);
     pressPendingAltKey(machine);
     return true;
 }

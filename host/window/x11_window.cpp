@@ -4,21 +4,49 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-namespace host {
+#include <cstdio>
 
-std::uint32_t x11RootWindow() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return 0;
-    const auto root = static_cast<std::uint32_t>(DefaultRootWindow(display));
-    XCloseDisplay(display);
-    return root;
-}
+#include "host/cli/exit_status.h"
+#include "host/io/termination_signals.h"
+
+namespace host {
 
 namespace {
 
 // Errors while looking at a window that may vanish meanwhile are answers,
 // not faults.
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
+int ignoreIoError(Display*) { return 0; }
+// Returning tells Xlib not to end the process: the connection stays dead.
+void onIoErrorExit(Display*, void*) {}
+
+// A short look at the server through a connection of its own. A server
+// that goes away meanwhile gives empty answers, not Xlib's end of the
+// process; so does a window that vanishes.
+class ShortConnection {
+public:
+    ShortConnection() : display_(XOpenDisplay(nullptr)) {
+        if (!display_) return;
+        XSetIOErrorExitHandler(display_, onIoErrorExit, nullptr);
+        previousIo_ = XSetIOErrorHandler(ignoreIoError);
+        previous_ = XSetErrorHandler(ignoreXError);
+    }
+    ~ShortConnection() {
+        if (!display_) return;
+        XSync(display_, False);
+        XCloseDisplay(display_);
+        XSetErrorHandler(previous_);
+        XSetIOErrorHandler(previousIo_);
+    }
+    ShortConnection(const ShortConnection&) = delete;
+    ShortConnection& operator=(const ShortConnection&) = delete;
+    Display* display() const { return display_; }
+
+private:
+    Display* display_;
+    int (*previous_)(Display*, XErrorEvent*) = nullptr;
+    int (*previousIo_)(Display*) = nullptr;
+};
 
 // The largest mapped child of `window` that covers more than half of it,
 // or 0. Mapped is enough: a terminal started with the program in it may not
@@ -48,31 +76,28 @@ Window coveringChild(Display* display, Window window) {
 
 }  // namespace
 
+std::uint32_t x11RootWindow() {
+    const ShortConnection connection;
+    if (!connection.display()) return 0;
+    return static_cast<std::uint32_t>(DefaultRootWindow(connection.display()));
+}
+
 std::uint32_t x11ShownPart(std::uint32_t window) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return window;
-    const auto previous = XSetErrorHandler(ignoreXError);
+    const ShortConnection connection;
+    if (!connection.display()) return window;
     Window shown = window;
     // A few levels at most: toolkits nest a widget or two.
     for (int depth = 0; depth < 8; ++depth) {
-        const Window child = coveringChild(display, shown);
+        const Window child = coveringChild(connection.display(), shown);
         if (child == 0) break;
         shown = child;
     }
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    XCloseDisplay(display);
     return static_cast<std::uint32_t>(shown);
 }
 
 void x11GiveBack(std::uint32_t window) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return;
-    const auto previous = XSetErrorHandler(ignoreXError);
-    XClearArea(display, window, 0, 0, 0, 0, True);
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    XCloseDisplay(display);
+    const ShortConnection connection;
+    if (connection.display()) XClearArea(connection.display(), window, 0, 0, 0, 0, True);
 }
 
 namespace {
@@ -133,6 +158,7 @@ ErrorHandler beforeLossWatch = nullptr;
 using IoErrorHandler = int (*)(Display*);
 IoErrorHandler ioBeforeLossWatch = nullptr;
 XID ownWindow = 0;
+Display* watchedDisplay = nullptr;
 const char* lostWhat = nullptr;
 bool displayGone = false;
 
@@ -146,20 +172,26 @@ int onOwnWindowError(Display* display, XErrorEvent* error) {
     return beforeLossWatch ? beforeLossWatch(display, error) : 0;
 }
 
-// Said by the front end, not by Xlib.
-int onIoError(Display*) {
+// Said by the front end, not by Xlib. Xlib ends the process once this
+// returns unless the connection has the exit above, which only the
+// connections the program can reach have: SDL holds one more of its own.
+// Should that one meet the dead server first, the run cannot go on to its
+// orderly end, and ends at once with the same status.
+int onIoError(Display* display) {
     lostWhat = "the display server went away";
     displayGone = true;
+    if (display != watchedDisplay) {
+        std::fputs("crawlers: the display server went away: the run ends at once, its files unwritten\n", stderr);
+        endAtOnce(EXIT_NO_DISPLAY);
+    }
     return 0;
 }
-
-// Returning tells Xlib not to end the process: the connection stays dead.
-void onIoErrorExit(Display*, void*) {}
 
 }  // namespace
 
 DisplayLossWatch::DisplayLossWatch() {
     ownWindow = 0;
+    watchedDisplay = nullptr;
     lostWhat = nullptr;
     displayGone = false;
     beforeLossWatch = XSetErrorHandler(onOwnWindowError);
@@ -174,6 +206,7 @@ DisplayLossWatch::~DisplayLossWatch() {
     }
     if (!displayGone) XSetIOErrorHandler(ioBeforeLossWatch);
     ownWindow = 0;
+    watchedDisplay = nullptr;
 }
 
 void DisplayLossWatch::watch(SDL_Window* window) {
@@ -181,8 +214,16 @@ void DisplayLossWatch::watch(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     ownWindow = info.info.x11.window;
-    XSetIOErrorExitHandler(info.info.x11.display, onIoErrorExit, nullptr);
+    watchedDisplay = info.info.x11.display;
+    XSetIOErrorExitHandler(watchedDisplay, onIoErrorExit, nullptr);
 }
+
+bool DisplayLossWatch::serverAnswers() const {
+    if (watchedDisplay && !displayGone) XSync(watchedDisplay, False);
+    return !displayGone;
+}
+
+int DisplayLossWatch::connection() const { return watchedDisplay ? ConnectionNumber(watchedDisplay) : -1; }
 
 const char* DisplayLossWatch::lost() const { return lostWhat; }
 

@@ -52,7 +52,11 @@ public:
 // order. Made before SDL's video starts (SDL passes errors on to the
 // handler it found, and puts it back as it stops) and ended after it stops;
 // after a lost display SDL must not close its connections, since Xlib ends
-// the process over a dead one. One watch at a time.
+// the process over a dead one. SDL holds a second connection, which only
+// its own wait (SDL_WaitEventTimeout) writes to, to wake itself: out of the
+// watch's reach, it ends the run at once, without its files, should it
+// meet the dead server first, so the window waits on the watched
+// connection itself. One watch at a time.
 class DisplayLossWatch {
 public:
     DisplayLossWatch();
@@ -62,6 +66,10 @@ public:
 
     // The window to watch, once SDL made it; nothing when not on X11.
     void watch(SDL_Window* window);
+    // The watched connection's descriptor, to wait on; -1 when none.
+    int connection() const;
+    // Asks the server for an answer: false when it has gone (and says so).
+    bool serverAnswers() const;
     // What was lost, for a message; nullptr while all is well.
     const char* lost() const;
     // The display server went away (not only the window).
