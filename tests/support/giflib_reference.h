@@ -1,0 +1,110 @@
+#pragma once
+// giflib as the reference the GIF encoder is held to: an image's LZW data
+// as giflib writes it, and a whole file written again by giflib from what
+// it reads in it.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <gif_lib.h>
+
+namespace testing_support {
+
+inline int giflibWriteToMemory(GifFileType* gif, const GifByteType* bytes, int size) {
+    auto* memory = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    memory->insert(memory->end(), bytes, bytes + size);
+    return size;
+}
+
+inline int giflibReadFromMemory(GifFileType* gif, GifByteType* bytes, int size) {
+    auto* memory = static_cast<std::pair<const std::vector<std::uint8_t>*, std::size_t>*>(gif->UserData);
+    const std::size_t left = memory->first->size() - memory->second;
+    const std::size_t count = std::min(left, static_cast<std::size_t>(size));
+    std::memcpy(bytes, memory->first->data() + memory->second, count);
+    memory->second += count;
+    return static_cast<int>(count);
+}
+
+// The image data (minimum code size, sub-blocks, their end) giflib writes
+// for a width x height image under a colour table of 2^colourBits entries;
+// empty when giflib failed.
+inline std::vector<std::uint8_t> giflibImageData(std::vector<std::uint8_t> pixels, int width, int height,
+                                                 int colourBits) {
+    std::vector<std::uint8_t> memory;
+    int code = 0;
+    GifFileType* gif = EGifOpen(&memory, giflibWriteToMemory, &code);
+    if (gif == nullptr) return {};
+    ColorMapObject* map = GifMakeMapObject(1 << colourBits, nullptr);
+    bool ok = map != nullptr && EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK;
+    const std::size_t before = memory.size();
+    ok = ok && EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+    // The descriptor itself: ',', four 16-bit numbers, the flags.
+    const std::size_t start = before + 10;
+    for (int y = 0; ok && y < height; ++y) {
+        ok = EGifPutLine(gif, pixels.data() + static_cast<std::ptrdiff_t>(y) * width, width) == GIF_OK;
+    }
+    GifFreeMapObject(map);
+    ok = EGifCloseFile(gif, &code) == GIF_OK && ok;
+    // What follows the image is the file's end, ';'.
+    if (!ok || memory.size() < start + 1) return {};
+    return std::vector<std::uint8_t>(memory.begin() + static_cast<std::ptrdiff_t>(start), memory.end() - 1);
+}
+
+// The file giflib writes from what it reads in `file` (every image decoded
+// and encoded again, graphic control blocks made again from their fields,
+// other extensions copied); empty when it cannot read it.
+inline std::vector<std::uint8_t> giflibRewritten(const std::vector<std::uint8_t>& file) {
+    std::pair<const std::vector<std::uint8_t>*, std::size_t> source{&file, 0};
+    int code = 0;
+    GifFileType* in = DGifOpen(&source, giflibReadFromMemory, &code);
+    if (in == nullptr) return {};
+    if (DGifSlurp(in) != GIF_OK) {
+        DGifCloseFile(in, &code);
+        return {};
+    }
+    std::vector<std::uint8_t> memory;
+    GifFileType* out = EGifOpen(&memory, giflibWriteToMemory, &code);
+    if (out == nullptr) {
+        DGifCloseFile(in, &code);
+        return {};
+    }
+    // Each graphic control block as giflib writes one from what it means.
+    for (int i = 0; i < in->ImageCount; ++i) {
+        const SavedImage& image = in->SavedImages[i];
+        for (int k = 0; k < image.ExtensionBlockCount; ++k) {
+            ExtensionBlock& block = image.ExtensionBlocks[k];
+            GraphicsControlBlock control{};
+            if (block.Function != GRAPHICS_EXT_FUNC_CODE || block.ByteCount != 4 ||
+                DGifExtensionToGCB(4, block.Bytes, &control) != GIF_OK) {
+                continue;
+            }
+            EGifGCBToExtension(&control, block.Bytes);
+        }
+    }
+    // The images and colour tables change hands: EGifSpew frees them.
+    out->SWidth = in->SWidth;
+    out->SHeight = in->SHeight;
+    // The screen as the recorder asks for it: 8 bits a primary, background
+    // 0, no aspect ratio.
+    out->SColorResolution = 8;
+    out->SBackGroundColor = 0;
+    out->AspectByte = 0;
+    out->SColorMap = in->SColorMap;
+    out->ImageCount = in->ImageCount;
+    out->SavedImages = in->SavedImages;
+    out->ExtensionBlockCount = in->ExtensionBlockCount;
+    out->ExtensionBlocks = in->ExtensionBlocks;
+    in->SColorMap = nullptr;
+    in->SavedImages = nullptr;
+    in->ImageCount = 0;
+    in->ExtensionBlocks = nullptr;
+    in->ExtensionBlockCount = 0;
+    DGifCloseFile(in, &code);
+    if (EGifSpew(out) != GIF_OK) return {};
+    return memory;
+}
+
+}  // namespace testing_support
