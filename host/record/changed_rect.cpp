@@ -1,7 +1,8 @@
 #include "host/record/changed_rect.h"
 
-#include <algorithm>
 #include <cstring>
+
+#include "host/record/byte_scan.h"
 
 namespace host {
 
@@ -17,12 +18,10 @@ PixelRect changedRect(const std::uint8_t* a, const std::uint8_t* b, int width, i
     for (int y = top; y < bottom; ++y) {
         const std::uint8_t* rowA = a + y * w;
         const std::uint8_t* rowB = b + y * w;
-        int x = 0;
-        while (x < left && rowA[x] == rowB[x]) ++x;
-        left = std::min(left, x);
-        int end = width;
-        while (end > right && rowA[end - 1] == rowB[end - 1]) --end;
-        right = std::max(right, end);
+        // Only what lies outside the rectangle so far.
+        left = static_cast<int>(firstDifference(rowA, rowB, static_cast<std::size_t>(left)));
+        const auto outside = static_cast<std::size_t>(width - right);
+        right += static_cast<int>(lastDifferenceEnd(rowA + right, rowB + right, outside));
     }
     return PixelRect{left, top, right - left, bottom - top};
 }

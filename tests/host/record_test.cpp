@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -162,6 +163,37 @@ TEST(RecordGif, ChangedRectangleHoldsEveryChangeAndNothingMore) {
         std::vector<std::uint8_t> a(W * H, 0), b(W * H, 0);
         for (auto [x, y] : c.changed) b[static_cast<std::size_t>(y * W + x)] = 5;
         EXPECT_EQ(host::changedRect(a.data(), b.data(), W, H), c.rect);
+    }
+}
+
+// Rows searched many bytes at a time: changes on either side of each
+// block's edge, in rows shorter than a block and rows that end in part of
+// one, found as a pixel-by-pixel search finds them.
+TEST(RecordGif, ChangedRectangleInWideRowsIsThePixelByPixelOne) {
+    std::mt19937 random(3);
+    for (const int width : {1, 7, 15, 16, 17, 33, 640, 641}) {
+        const int height = 5;
+        for (int round = 0; round < 200; ++round) {
+            std::vector<std::uint8_t> a(static_cast<std::size_t>(width * height));
+            for (std::uint8_t& p : a) p = static_cast<std::uint8_t>(random() % 3);
+            std::vector<std::uint8_t> b = a;
+            const int changes = static_cast<int>(random() % 4);
+            for (int k = 0; k < changes; ++k) b[random() % b.size()] ^= static_cast<std::uint8_t>(1 + random() % 255);
+            int left = width, right = 0, top = height, bottom = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const auto at = static_cast<std::size_t>(y * width + x);
+                    if (a[at] == b[at]) continue;
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y + 1);
+                }
+            }
+            const host::PixelRect expected =
+                right == 0 ? host::PixelRect{} : host::PixelRect{left, top, right - left, bottom - top};
+            ASSERT_EQ(host::changedRect(a.data(), b.data(), width, height), expected) << width << " round " << round;
+        }
     }
 }
 
