@@ -1,7 +1,9 @@
 #pragma once
-// GIF through giflib: the exact palette colours, only the rectangle that
-// changed since the frame before (unchanged pixels in it transparent, which
-// compresses well), delays in centiseconds, looping for ever.
+// GIF, every byte of it our own (the LZW data as giflib writes it): the
+// exact palette colours, only the rectangle that changed since the frame
+// before (unchanged pixels in it transparent, which compresses well),
+// delays in centiseconds, looping for ever. One thread: the coder costs
+// less than handing frames to others would.
 
 #include <memory>
 #include <string>

@@ -37,7 +37,8 @@ a headless run|--keys=1:STOP
 a headless run with a trace and a screenshot|--keys=2:STOP --trace=/dev/null --screenshot=WORK/s.png
 CASES
 
-# Each format loads its own module and that library, and no other's.
+# Each format loads its own module and that library, and no other's; GIF's
+# module needs none.
 while IFS='|' read -r file module wants refuses; do
   libs=$(loaded "$bin" --display=headless --clock=12:34:56.50 --keys=3:STOP --record="$work/$file") || fail "--record=$file: exit status $?"
   printf '%s\n' "$libs" | grep -q "/lib/crawlers/modules/$module\.so" || fail "--record=$file did not load $module.so"
@@ -46,7 +47,7 @@ while IFS='|' read -r file module wants refuses; do
   [ -z "$bad" ] || fail "--record=$file maps $(echo $bad)"
   [ -s "$work/$file" ] || fail "--record=$file wrote nothing"
 done <<'CASES'
-r.gif|record_gif|libgif\.so|lib(avcodec|webp|SDL2[^/]*)\.so
+r.gif|record_gif|record_gif\.so|lib(avcodec|gif|webp|SDL2[^/]*)\.so
 r.webp|record_webp|libwebp\.so|lib(avcodec|gif|SDL2[^/]*)\.so
 r.webm|record_video|libavcodec\.so|lib(gif|SDL2[^/]*)\.so
 CASES

@@ -39,6 +39,7 @@ extern "C" {
 #include "host/record/timed_encoder.h"
 #include "host/script/key_script.h"
 #include "machine/machine.h"
+#include "support/giflib_reference.h"
 #include "support/program.h"
 #include "support/scripted_host.h"
 
@@ -551,6 +552,56 @@ TEST(RecordGif, APaletteChangeIsShownAndTheFramesAfterItStillCompose) {
 
 // A hold longer than a GIF delay holds (655.35 s) goes on in frames that
 // change nothing, also after a palette change, and keeps its time.
+// The encoder writes its files itself: each is the file giflib writes
+// again from what it reads in it, header, colour tables, extensions and
+// LZW data alike. Palettes of every table size, a palette of its own for a
+// frame, no transparent index left in 256 colours, frames that change
+// nothing, a hold longer than one delay, and the program's own run.
+TEST(RecordGif, EachFileIsTheOneGiflibWritesFromIt) {
+    auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    auto greys = [](std::size_t count) {
+        std::vector<std::uint32_t> palette(count);
+        for (std::size_t i = 0; i < count; ++i) palette[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x010101u);
+        return palette;
+    };
+    const std::vector<std::uint32_t> swapped = {0xFFFF0000u, 0xFF000000u, 0xFF00FF00u, 0xFFFFFFFFu};
+    // The colour table holds one entry more, the transparent index, but
+    // never more than 256.
+    const std::pair<std::size_t, int> tables[] = {{1, 1},  {2, 2},   {4, 3},   {16, 5},
+                                                  {17, 5}, {100, 7}, {255, 8}, {256, 8}};
+    for (const auto& [colours, bits] : tables) {
+        EncoderFile out("palettes.gif", {host::RecordFormat::Gif, 1, true});
+        ASSERT_TRUE(out.encoder) << out.error;
+        const std::vector<std::uint32_t> first = greys(colours);
+        auto pixels = flatFrame(0);
+        std::int64_t ms = 0;
+        ASSERT_TRUE(out.add({pixels, first, ms}));
+        for (std::size_t i = 0; i < 2 * colours; ++i) {
+            pixels[(i * 7919) % FRAME_PIXELS] = static_cast<std::uint8_t>(i % colours);
+            ASSERT_TRUE(out.add({pixels, first, ms += 20}));
+        }
+        ASSERT_TRUE(out.add({pixels, first, ms += 20}));
+        ASSERT_TRUE(out.add({pixels, swapped, ms += 20}));
+        ASSERT_TRUE(out.add({pixels, greys(256), ms += 20}));
+        pixels[5] = 3;
+        ASSERT_TRUE(out.add({pixels, first, ms += 20}));
+        ASSERT_TRUE(out.finish((ms + 2 * 655'350 + 30) * MS)) << out.error;
+        const std::vector<std::uint8_t> file = bytesOf(out.path);
+        ASSERT_GT(file.size(), 13u);
+        EXPECT_EQ((file[10] & 7) + 1, bits) << colours << " colours";
+        EXPECT_TRUE(testing_support::giflibRewritten(file) == file) << colours << " colours";
+    }
+    TempFolder folder;
+    const std::string path = folder.file("run.gif");
+    recordRun(path, {host::RecordFormat::Gif, 1, true}, "150:STOP");
+    const std::vector<std::uint8_t> file = bytesOf(path);
+    EXPECT_GT(file.size(), 100'000u);
+    EXPECT_TRUE(testing_support::giflibRewritten(file) == file);
+}
+
 TEST(RecordGif, ALongHoldKeepsItsTimeAndItsPicture) {
     EncoderFile out("long.gif", {host::RecordFormat::Gif, 1, false});
     ASSERT_TRUE(out.encoder) << out.error;
