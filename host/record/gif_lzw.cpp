@@ -17,9 +17,14 @@ constexpr std::uint32_t CODES = 4096;
 
 void GifLzwCoder::start(int codeSize) {
     if (codeSize != codeSize_) {
+        // The last image's strings go under its own code size; the table
+        // only grows, so images that take turns with two sizes (a frame's
+        // own palette) do not make it afresh each time.
+        clearTable();
         codeSize_ = codeSize;
         symbols_ = 1u << codeSize;
-        table_.assign(static_cast<std::size_t>(CODES) << codeSize, 0);
+        const std::size_t entries = static_cast<std::size_t>(CODES) << codeSize;
+        if (table_.size() < entries) table_.assign(entries, 0);
         runs_.assign(symbols_, {});
         for (std::uint32_t c = 0; c < symbols_; ++c) runs_[c].push_back(static_cast<std::uint16_t>(c));
         nextCode_ = symbols_ + 2;
