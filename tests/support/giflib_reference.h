@@ -53,58 +53,60 @@ inline std::vector<std::uint8_t> giflibImageData(std::vector<std::uint8_t> pixel
     return std::vector<std::uint8_t>(memory.begin() + static_cast<std::ptrdiff_t>(start), memory.end() - 1);
 }
 
+// Extension blocks as DGifSlurp keeps them (each extension's first block
+// with its function, the rest as continuations) written again.
+inline bool giflibPutExtensions(GifFileType* gif, const ExtensionBlock* blocks, int count) {
+    for (int k = 0; k < count; ++k) {
+        const ExtensionBlock& block = blocks[k];
+        if (block.Function != CONTINUE_EXT_FUNC_CODE && EGifPutExtensionLeader(gif, block.Function) != GIF_OK) {
+            return false;
+        }
+        if (EGifPutExtensionBlock(gif, block.ByteCount, block.Bytes) != GIF_OK) return false;
+        const bool last = k + 1 == count || blocks[k + 1].Function != CONTINUE_EXT_FUNC_CODE;
+        if (last && EGifPutExtensionTrailer(gif) != GIF_OK) return false;
+    }
+    return true;
+}
+
 // The file giflib writes from what it reads in `file` (every image decoded
 // and encoded again, graphic control blocks made again from their fields,
-// other extensions copied); empty when it cannot read it.
+// other extensions copied), with the screen as the recorder asks for it:
+// 8 bits a primary, background 0, no aspect ratio. Empty when giflib cannot
+// read it.
 inline std::vector<std::uint8_t> giflibRewritten(const std::vector<std::uint8_t>& file) {
     std::pair<const std::vector<std::uint8_t>*, std::size_t> source{&file, 0};
     int code = 0;
     GifFileType* in = DGifOpen(&source, giflibReadFromMemory, &code);
     if (in == nullptr) return {};
-    if (DGifSlurp(in) != GIF_OK) {
-        DGifCloseFile(in, &code);
-        return {};
-    }
     std::vector<std::uint8_t> memory;
-    GifFileType* out = EGifOpen(&memory, giflibWriteToMemory, &code);
-    if (out == nullptr) {
-        DGifCloseFile(in, &code);
-        return {};
+    GifFileType* out = DGifSlurp(in) == GIF_OK ? EGifOpen(&memory, giflibWriteToMemory, &code) : nullptr;
+    bool ok = out != nullptr;
+    if (ok) {
+        EGifSetGifVersion(out, true);
+        ok = EGifPutScreenDesc(out, in->SWidth, in->SHeight, 8, 0, in->SColorMap) == GIF_OK;
     }
-    // Each graphic control block as giflib writes one from what it means.
-    for (int i = 0; i < in->ImageCount; ++i) {
-        const SavedImage& image = in->SavedImages[i];
+    for (int i = 0; ok && i < in->ImageCount; ++i) {
+        SavedImage& image = in->SavedImages[i];
+        // Each graphic control block as giflib writes one from what it means.
         for (int k = 0; k < image.ExtensionBlockCount; ++k) {
             ExtensionBlock& block = image.ExtensionBlocks[k];
             GraphicsControlBlock control{};
-            if (block.Function != GRAPHICS_EXT_FUNC_CODE || block.ByteCount != 4 ||
-                DGifExtensionToGCB(4, block.Bytes, &control) != GIF_OK) {
-                continue;
+            if (block.Function == GRAPHICS_EXT_FUNC_CODE && block.ByteCount == 4 &&
+                DGifExtensionToGCB(4, block.Bytes, &control) == GIF_OK) {
+                EGifGCBToExtension(&control, block.Bytes);
             }
-            EGifGCBToExtension(&control, block.Bytes);
+        }
+        const GifImageDesc& d = image.ImageDesc;
+        ok = giflibPutExtensions(out, image.ExtensionBlocks, image.ExtensionBlockCount) &&
+             EGifPutImageDesc(out, d.Left, d.Top, d.Width, d.Height, d.Interlace, d.ColorMap) == GIF_OK;
+        for (int y = 0; ok && y < d.Height; ++y) {
+            ok = EGifPutLine(out, image.RasterBits + static_cast<std::ptrdiff_t>(y) * d.Width, d.Width) == GIF_OK;
         }
     }
-    // The images and colour tables change hands: EGifSpew frees them.
-    out->SWidth = in->SWidth;
-    out->SHeight = in->SHeight;
-    // The screen as the recorder asks for it: 8 bits a primary, background
-    // 0, no aspect ratio.
-    out->SColorResolution = 8;
-    out->SBackGroundColor = 0;
-    out->AspectByte = 0;
-    out->SColorMap = in->SColorMap;
-    out->ImageCount = in->ImageCount;
-    out->SavedImages = in->SavedImages;
-    out->ExtensionBlockCount = in->ExtensionBlockCount;
-    out->ExtensionBlocks = in->ExtensionBlocks;
-    in->SColorMap = nullptr;
-    in->SavedImages = nullptr;
-    in->ImageCount = 0;
-    in->ExtensionBlocks = nullptr;
-    in->ExtensionBlockCount = 0;
+    ok = ok && giflibPutExtensions(out, in->ExtensionBlocks, in->ExtensionBlockCount);
+    if (out != nullptr) ok = EGifCloseFile(out, &code) == GIF_OK && ok;
     DGifCloseFile(in, &code);
-    if (EGifSpew(out) != GIF_OK) return {};
-    return memory;
+    return ok ? memory : std::vector<std::uint8_t>{};
 }
 
 }  // namespace testing_support
