@@ -26,9 +26,10 @@
 
 namespace host {
 
-// Frames in the queue: a few dozen milliseconds of the program's frames
-// to take up an encoder's slower ones (a key frame), 256 KB each.
-inline constexpr int RECORD_QUEUE_FRAMES = 4;
+// Frames in the queue: some 160 ms of the program's frames to take up an
+// encoder's slower ones (a key frame, a busy machine), 256 KB each; half
+// as many left a window at --speed=1 late now and then.
+inline constexpr int RECORD_QUEUE_FRAMES = 8;
 
 class QueuedEncoder final : public FrameEncoder {
 public:
