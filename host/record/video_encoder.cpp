@@ -5,16 +5,20 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
+#include <vpx/vp8cx.h>
+#include <vpx/vpx_encoder.h>
 }
 
+#include "host/record/changed_blocks.h"
 #include "host/record/timed_encoder.h"
+#include "host/record/yuv420.h"
 
 namespace host {
 
@@ -140,16 +144,20 @@ int closeOwnFile(AVFormatContext*, AVIOContext* context) {
     return 0;
 }
 
+// The file both formats write: libavformat's muxer over OutputFile, one
+// stream of the codec the subclass opens.
 class VideoEncoder : public TimedEncoder {
 public:
-    VideoEncoder(const RecordSettings& settings, OutputFile& file)
-        : TimedEncoder(settings, FrameTimeline(MS_NS, 1)), settings_(settings), file_(file) {}
+    // `scalesItself`: the pictures come at 640 x 400 and the subclass
+    // scales them to outputSize_ as it converts them.
+    VideoEncoder(const RecordSettings& settings, OutputFile& file, bool scalesItself)
+        : TimedEncoder(scalesItself ? unscaled(settings) : settings, FrameTimeline(MS_NS, 1)),
+          settings_(settings),
+          outputSize_(recordSize(settings)),
+          file_(file) {}
 
     ~VideoEncoder() override {
-        sws_freeContext(scaler_);
-        av_frame_free(&frame_);
         av_packet_free(&packet_);
-        avcodec_free_context(&codec_);
         if (format_ != nullptr) {
             freeFileContext(format_->pb, false);
             avformat_free_context(format_);
@@ -159,138 +167,60 @@ public:
     bool open(std::string& error) {
         av_log_set_callback(keepLibraryMessage);
         const bool webm = settings_.format == RecordFormat::Webm;
-        const char* codecName = webm ? "libvpx-vp9" : "libx264";
         int status = avformat_alloc_output_context2(&format_, nullptr, webm ? "webm" : "mp4", nullptr);
         if (status < 0) return fail("no " + std::string(webm ? "WebM" : "MP4") + " muxer", status, error);
-        const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
-        if (codec == nullptr) return fail(std::string("no ") + codecName + " encoder", 0, error);
         stream_ = avformat_new_stream(format_, nullptr);
-        codec_ = avcodec_alloc_context3(codec);
-        frame_ = av_frame_alloc();
         packet_ = av_packet_alloc();
-        if (stream_ == nullptr || codec_ == nullptr || frame_ == nullptr || packet_ == nullptr) {
-            return fail("out of memory", 0, error);
-        }
-        return openCodec(codec, codecName, webm, error) && prepareFrame(error) && startFile(webm, error);
-    }
-
-    bool encode(const HeldPicture& picture, std::int64_t durationTicks, std::string& error) override {
-        int status = av_frame_make_writable(frame_);
-        if (status < 0) return fail("frame buffer", status, error);
-        if (codec_->pix_fmt == AV_PIX_FMT_GBRP) {
-            // Straight from the palette: a conversion by way of YUV would be off by one here and there.
-            std::uint8_t red[256] = {};
-            std::uint8_t green[256] = {};
-            std::uint8_t blue[256] = {};
-            for (std::size_t i = 0; i < picture.palette.size(); ++i) {
-                red[i] = static_cast<std::uint8_t>(picture.palette[i] >> 16);
-                green[i] = static_cast<std::uint8_t>(picture.palette[i] >> 8);
-                blue[i] = static_cast<std::uint8_t>(picture.palette[i]);
-            }
-            for (int y = 0; y < size_.height; ++y) {
-                const std::uint8_t* from = picture.pixels.data() + static_cast<std::size_t>(y) * size_.width;
-                std::uint8_t* g = frame_->data[0] + static_cast<std::ptrdiff_t>(y) * frame_->linesize[0];
-                std::uint8_t* b = frame_->data[1] + static_cast<std::ptrdiff_t>(y) * frame_->linesize[1];
-                std::uint8_t* r = frame_->data[2] + static_cast<std::ptrdiff_t>(y) * frame_->linesize[2];
-                for (int x = 0; x < size_.width; ++x) {
-                    r[x] = red[from[x]];
-                    g[x] = green[from[x]];
-                    b[x] = blue[from[x]];
-                }
-            }
-        } else {
-            std::uint32_t palette[256] = {};
-            std::copy(picture.palette.begin(), picture.palette.end(), palette);
-            const std::uint8_t* source[4] = {picture.pixels.data(), reinterpret_cast<const std::uint8_t*>(palette),
-                                             nullptr, nullptr};
-            const int sourceStride[4] = {size_.width, 0, 0, 0};
-            sws_scale(scaler_, source, sourceStride, 0, size_.height, frame_->data, frame_->linesize);
-        }
-        frame_->pts = picture.startTicks;
-        durations_[picture.startTicks] = durationTicks;
-        status = avcodec_send_frame(codec_, frame_);
-        if (status < 0) return fail("encoding", status, error);
-        return drain(error);
+        if (stream_ == nullptr || packet_ == nullptr) return fail("out of memory", 0, error);
+        if (!openCodec(error)) return false;
+        stream_->time_base = MS_TIME_BASE;
+        stream_->sample_aspect_ratio = aspect();
+        return startFile(webm, error);
     }
 
     bool close(std::int64_t, std::string& error) override {
-        int status = avcodec_send_frame(codec_, nullptr);
-        if (status < 0) return fail("encoding", status, error);
-        if (!drain(error)) return false;
-        status = av_write_trailer(format_);
+        if (!flush(error)) return false;
+        int status = av_write_trailer(format_);
         if (status < 0) return fail("", status, error);
         avio_flush(format_->pb);
         if (format_->pb->error < 0) return fail("", format_->pb->error, error);
         return true;
     }
 
-private:
-    // The codec at the recording's size, with the format's settings.
-    bool openCodec(const AVCodec* codec, const char* codecName, bool webm, std::string& error) {
-        codec_->width = size_.width;
-        codec_->height = size_.height;
-        codec_->time_base = MS_TIME_BASE;
-        codec_->framerate = AVRational{50, 1};  // nominal: every frame carries its own time
-        // 4:3 from 640 x 400: each pixel 6/5 as tall as wide.
-        codec_->sample_aspect_ratio = settings_.fourThree ? AVRational{5, 6} : AVRational{1, 1};
-        // Four threads: what a frame of 640 x 400 keeps busy (more wait on
-        // one another), and no slower on two cores than one.
-        codec_->thread_count = RECORD_CODEC_THREADS;
-        codec_->gop_size = 250;
-        AVDictionary* options = nullptr;
-        if (webm) {
-            // Lossless in RGB: the colours exactly; fast settings, as the
-            // picture is flat and changes little from frame to frame.
-            codec_->pix_fmt = AV_PIX_FMT_GBRP;
-            codec_->colorspace = AVCOL_SPC_RGB;
-            av_dict_set(&options, "lossless", "1", 0);
-            av_dict_set(&options, "deadline", "realtime", 0);
-            av_dict_set(&options, "cpu-used", "8", 0);
-            // Rows in parallel: without it libvpx's threads share out
-            // tile columns, of which a picture this narrow has one.
-            av_dict_set(&options, "row-mt", "1", 0);
-            // No look-ahead: 25 frames held in libvpx, 48 MB of the
-            // recording's memory, for nothing a lossless picture needs.
-            av_dict_set(&options, "lag-in-frames", "0", 0);
-        } else {
-            codec_->pix_fmt = AV_PIX_FMT_YUV420P;
-            codec_->colorspace = AVCOL_SPC_SMPTE170M;
-            codec_->color_range = AVCOL_RANGE_MPEG;
-            // Measured on a whole run: twice as fast as veryfast with the
-            // animation tuning, for files half as large again. Without
-            // B-frames or look-ahead a frame is written as it comes; the
-            // threads take a frame each (zerolatency's slices of one frame
-            // are slower and larger).
-            codec_->thread_type = FF_THREAD_FRAME;
-            av_dict_set(&options, "preset", "superfast", 0);
-            av_dict_set(&options, "crf", "18", 0);
-            av_dict_set(&options, "x264-params", "bframes=0:rc-lookahead=0:sync-lookahead=0:sliced-threads=0", 0);
-        }
-        if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        int status = avcodec_open2(codec_, codec, &options);
-        av_dict_free(&options);
-        if (status < 0) return fail(std::string("cannot start ") + codecName, status, error);
-        status = avcodec_parameters_from_context(stream_->codecpar, codec_);
-        if (status < 0) return fail("stream parameters", status, error);
-        stream_->time_base = MS_TIME_BASE;
-        stream_->sample_aspect_ratio = codec_->sample_aspect_ratio;
-        return true;
+protected:
+    // The codec at the recording's size, its parameters in stream_->codecpar.
+    virtual bool openCodec(std::string& error) = 0;
+    // Everything the codec still holds goes to the file.
+    virtual bool flush(std::string& error) = 0;
+
+    // 4:3 from 640 x 400: each pixel 6/5 as tall as wide.
+    AVRational aspect() const { return settings_.fourThree ? AVRational{5, 6} : AVRational{1, 1}; }
+
+    bool fail(const std::string& what, int status, std::string& error) const {
+        error = file_.failure(what);
+        if (status < 0) error += (what.empty() ? "" : ": ") + averror(status);
+        return false;
     }
 
-    // The frame each picture goes into, and the conversion to its colours
-    // when they are not RGB.
-    bool prepareFrame(std::string& error) {
-        frame_->format = codec_->pix_fmt;
-        frame_->width = size_.width;
-        frame_->height = size_.height;
-        const int status = av_frame_get_buffer(frame_, 0);
-        if (status < 0) return fail("frame buffer", status, error);
-        if (codec_->pix_fmt != AV_PIX_FMT_GBRP) {
-            scaler_ = sws_getContext(size_.width, size_.height, AV_PIX_FMT_PAL8, size_.width, size_.height,
-                                     codec_->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
-            if (scaler_ == nullptr) return fail("no colour conversion", 0, error);
-        }
-        return true;
+    // packet_, in milliseconds, to the file.
+    bool writePacket(std::string& error) {
+        av_packet_rescale_ts(packet_, MS_TIME_BASE, stream_->time_base);
+        packet_->stream_index = stream_->index;
+        const int status = av_interleaved_write_frame(format_, packet_);
+        return status >= 0 || fail("", status, error);
+    }
+
+    const RecordSettings settings_;
+    const RecordSize outputSize_;
+    OutputFile& file_;
+    AVFormatContext* format_ = nullptr;
+    AVStream* stream_ = nullptr;
+    AVPacket* packet_ = nullptr;
+
+private:
+    static RecordSettings unscaled(RecordSettings settings) {
+        settings.scale = 1;
+        return settings;
     }
 
     // The muxer writes into the file already open; the name is only what
@@ -313,12 +243,253 @@ private:
         if (status < 0) return fail("", status, error);
         return true;
     }
+};
 
-protected:
-    bool fail(const std::string& what, int status, std::string& error) const {
-        error = file_.failure(what);
-        if (status < 0) error += (what.empty() ? "" : ": ") + averror(status);
-        return false;
+// WebM: VP9 through libvpx itself, lossless in RGB (the planes G, B, R as
+// VP9's 4:4:4 Y, U, V). libavcodec's wrapper has no way to pass an active
+// map, and that is what makes this fast: of the picture's 16 x 16 blocks a
+// frame changes about 3 in 100, and libvpx skips the ones it is told did
+// not change (a copy of the last frame, which lossless is the last picture
+// exactly) instead of coding each one again.
+class Vp9Encoder final : public VideoEncoder {
+public:
+    Vp9Encoder(const RecordSettings& settings, OutputFile& file) : VideoEncoder(settings, file, false) {}
+
+    ~Vp9Encoder() override {
+        if (started_) vpx_codec_destroy(&codec_);
+        vpx_img_free(image_);
+    }
+
+    bool encode(const HeldPicture& picture, std::int64_t durationTicks, std::string& error) override {
+        const bool palette = picture.palette != shownPalette_;
+        if (palette) {
+            shownPalette_ = picture.palette;
+            for (std::size_t i = 0; i < 256; ++i) {
+                const std::uint32_t colour = i < picture.palette.size() ? picture.palette[i] : 0;
+                red_[i] = static_cast<std::uint8_t>(colour >> 16);
+                green_[i] = static_cast<std::uint8_t>(colour >> 8);
+                blue_[i] = static_cast<std::uint8_t>(colour);
+            }
+        }
+        changes_.update(picture.pixels.data(), palette);
+        convertChanged(picture.pixels.data());
+        vpx_active_map_t map{changes_.flags(), static_cast<unsigned>(changes_.rows()),
+                             static_cast<unsigned>(changes_.columns())};
+        if (vpx_codec_control(&codec_, VP8E_SET_ACTIVEMAP, &map) != VPX_CODEC_OK) return vpxFailed(error);
+        if (vpx_codec_encode(&codec_, image_, picture.startTicks, static_cast<unsigned long>(durationTicks), 0,
+                             VPX_DL_REALTIME) != VPX_CODEC_OK) {
+            return vpxFailed(error);
+        }
+        return drain(error);
+    }
+
+private:
+    static constexpr int BLOCK = 16;  // the active map's blocks
+
+    bool openCodec(std::string& error) override {
+        vpx_codec_iface_t* const iface = vpx_codec_vp9_cx();
+        vpx_codec_enc_cfg_t config{};
+        if (vpx_codec_enc_config_default(iface, &config, 0) != VPX_CODEC_OK) {
+            return fail("no libvpx-vp9 encoder", 0, error);
+        }
+        config.g_w = static_cast<unsigned>(outputSize_.width);
+        config.g_h = static_cast<unsigned>(outputSize_.height);
+        config.g_profile = 1;  // 4:4:4
+        config.g_timebase = {MS_TIME_BASE.num, MS_TIME_BASE.den};
+        config.g_pass = VPX_RC_ONE_PASS;
+        // No look-ahead: frames held in libvpx would be memory for nothing
+        // a lossless picture needs.
+        config.g_lag_in_frames = 0;
+        // One thread: with most blocks skipped a frame is too little work to
+        // share, and waking threads for each frame cost more than it saved.
+        config.g_threads = 1;
+        config.rc_dropframe_thresh = 0;
+        config.kf_mode = VPX_KF_AUTO;
+        config.kf_min_dist = 0;
+        config.kf_max_dist = 250;
+        if (vpx_codec_enc_init(&codec_, iface, &config, 0) != VPX_CODEC_OK) {
+            return fail("cannot start libvpx-vp9", 0, error);
+        }
+        started_ = true;
+        // Lossless; the fastest real-time settings, as the picture is flat
+        // and changes little from frame to frame.
+        if (vpx_codec_control(&codec_, VP9E_SET_LOSSLESS, 1u) != VPX_CODEC_OK ||
+            vpx_codec_control(&codec_, VP8E_SET_CPUUSED, 8) != VPX_CODEC_OK ||
+            vpx_codec_control(&codec_, VP9E_SET_COLOR_SPACE, static_cast<int>(VPX_CS_SRGB)) != VPX_CODEC_OK) {
+            return vpxFailed(error);
+        }
+        image_ = vpx_img_alloc(nullptr, VPX_IMG_FMT_I444, config.g_w, config.g_h, 32);
+        if (image_ == nullptr) return fail("out of memory", 0, error);
+        image_->cs = VPX_CS_SRGB;
+        changes_.resize(outputSize_.width, outputSize_.height, BLOCK, BLOCK);
+
+        AVCodecParameters* const parameters = stream_->codecpar;
+        parameters->codec_type = AVMEDIA_TYPE_VIDEO;
+        parameters->codec_id = AV_CODEC_ID_VP9;
+        parameters->format = AV_PIX_FMT_GBRP;
+        parameters->profile = FF_PROFILE_VP9_1;
+        parameters->width = outputSize_.width;
+        parameters->height = outputSize_.height;
+        parameters->color_space = AVCOL_SPC_RGB;
+        parameters->sample_aspect_ratio = aspect();
+        return true;
+    }
+
+    // The changed blocks into the image, straight from the palette (a
+    // conversion by way of YUV would be off by one here and there); the
+    // rest holds the last picture already.
+    void convertChanged(const std::uint8_t* pixels) {
+        const int width = outputSize_.width;
+        for (int y = 0; y < outputSize_.height; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * width;
+            std::uint8_t* const g =
+                image_->planes[VPX_PLANE_Y] + static_cast<std::ptrdiff_t>(y) * image_->stride[VPX_PLANE_Y];
+            std::uint8_t* const b =
+                image_->planes[VPX_PLANE_U] + static_cast<std::ptrdiff_t>(y) * image_->stride[VPX_PLANE_U];
+            std::uint8_t* const r =
+                image_->planes[VPX_PLANE_V] + static_cast<std::ptrdiff_t>(y) * image_->stride[VPX_PLANE_V];
+            for (int column = 0; column < changes_.columns(); ++column) {
+                if (!changes_.changed(column, y / BLOCK)) continue;
+                const int end = std::min((column + 1) * BLOCK, width);
+                for (int x = column * BLOCK; x < end; ++x) {
+                    const std::uint8_t index = pixels[row + x];
+                    r[x] = red_[index];
+                    g[x] = green_[index];
+                    b[x] = blue_[index];
+                }
+            }
+        }
+    }
+
+    bool flush(std::string& error) override {
+        if (vpx_codec_encode(&codec_, nullptr, 0, 1, 0, VPX_DL_REALTIME) != VPX_CODEC_OK) return vpxFailed(error);
+        return drain(error);
+    }
+
+    // The frames libvpx has ready, each with its frame's duration.
+    bool drain(std::string& error) {
+        vpx_codec_iter_t iterator = nullptr;
+        while (const vpx_codec_cx_pkt_t* const out = vpx_codec_get_cx_data(&codec_, &iterator)) {
+            if (out->kind != VPX_CODEC_CX_FRAME_PKT) continue;
+            const int status = av_new_packet(packet_, static_cast<int>(out->data.frame.sz));
+            if (status < 0) return fail("encoding", status, error);
+            std::memcpy(packet_->data, out->data.frame.buf, out->data.frame.sz);
+            packet_->pts = packet_->dts = out->data.frame.pts;
+            packet_->duration = static_cast<std::int64_t>(out->data.frame.duration);
+            if ((out->data.frame.flags & VPX_FRAME_IS_KEY) != 0) packet_->flags |= AV_PKT_FLAG_KEY;
+            const bool written = writePacket(error);
+            av_packet_unref(packet_);
+            if (!written) return false;
+        }
+        return true;
+    }
+
+    bool vpxFailed(std::string& error) {
+        const char* const detail = vpx_codec_error_detail(&codec_);
+        return fail(std::string("encoding: ") + vpx_codec_error(&codec_) +
+                        (detail != nullptr ? std::string(": ") + detail : ""),
+                    0, error);
+    }
+
+    vpx_codec_ctx_t codec_{};
+    bool started_ = false;
+    vpx_image_t* image_ = nullptr;
+    ChangedBlocks changes_;  // since the picture the image holds
+    std::vector<std::uint32_t> shownPalette_;
+    std::uint8_t red_[256] = {}, green_[256] = {}, blue_[256] = {};
+};
+
+// MP4: H.264 through libavcodec's x264, yuv420p for every player.
+// MP4: H.264 through libavcodec's x264, yuv420p for every player, by
+// Yuv420Converter from the 640 x 400 picture.
+class H264Encoder final : public VideoEncoder {
+public:
+    H264Encoder(const RecordSettings& settings, OutputFile& file) : VideoEncoder(settings, file, true) {}
+
+    ~H264Encoder() override {
+        av_frame_free(&frame_);
+        avcodec_free_context(&codec_);
+    }
+
+    bool encode(const HeldPicture& picture, std::int64_t durationTicks, std::string& error) override {
+        int status = av_frame_make_writable(frame_);
+        if (status < 0) return fail("frame buffer", status, error);
+        const bool newPalette = picture.palette != palette_;
+        if (newPalette) {
+            palette_ = picture.palette;
+            converter_.setPalette(palette_);
+        }
+        // Only what changed: the frame still holds the last picture.
+        changes_.update(picture.pixels.data(), newPalette);
+        const int bw = changes_.blockWidth(), bh = changes_.blockHeight();
+        for (int row = 0; row < changes_.rows(); ++row) {
+            for (int column = 0; column < changes_.columns(); ++column) {
+                if (!changes_.changed(column, row)) continue;
+                const int first = column;
+                while (column + 1 < changes_.columns() && changes_.changed(column + 1, row)) ++column;
+                converter_.convert(picture.pixels.data(), size_.width, size_.height, settings_.scale, first * bw,
+                                   row * bh, std::min((column + 1) * bw, size_.width),
+                                   std::min((row + 1) * bh, size_.height), frame_->data, frame_->linesize);
+            }
+        }
+        frame_->pts = picture.startTicks;
+        durations_[picture.startTicks] = durationTicks;
+        status = avcodec_send_frame(codec_, frame_);
+        if (status < 0) return fail("encoding", status, error);
+        return drain(error);
+    }
+
+private:
+    bool openCodec(std::string& error) override {
+        const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+        if (codec == nullptr) return fail("no libx264 encoder", 0, error);
+        codec_ = avcodec_alloc_context3(codec);
+        frame_ = av_frame_alloc();
+        if (codec_ == nullptr || frame_ == nullptr) return fail("out of memory", 0, error);
+        codec_->width = outputSize_.width;
+        codec_->height = outputSize_.height;
+        codec_->time_base = MS_TIME_BASE;
+        codec_->framerate = AVRational{50, 1};  // nominal: every frame carries its own time
+        codec_->sample_aspect_ratio = aspect();
+        // Four threads: what a frame of 640 x 400 keeps busy (more wait on
+        // one another), and no slower on two cores than one.
+        codec_->thread_count = RECORD_CODEC_THREADS;
+        codec_->gop_size = 250;
+        codec_->pix_fmt = AV_PIX_FMT_YUV420P;
+        codec_->colorspace = AVCOL_SPC_SMPTE170M;
+        codec_->color_range = AVCOL_RANGE_MPEG;
+        // Measured on a whole run: twice as fast as veryfast with the
+        // animation tuning, for files half as large again. Without
+        // B-frames or look-ahead a frame is written as it comes; the
+        // threads take a frame each (zerolatency's slices of one frame
+        // are slower and larger). The frame-type decision on a thread of
+        // its own, two frames behind: off this thread, for the same file.
+        codec_->thread_type = FF_THREAD_FRAME;
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "preset", "superfast", 0);
+        av_dict_set(&options, "crf", "18", 0);
+        av_dict_set(&options, "x264-params", "bframes=0:rc-lookahead=0:sync-lookahead=2:sliced-threads=0", 0);
+        if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        int status = avcodec_open2(codec_, codec, &options);
+        av_dict_free(&options);
+        if (status < 0) return fail("cannot start libx264", status, error);
+        status = avcodec_parameters_from_context(stream_->codecpar, codec_);
+        if (status < 0) return fail("stream parameters", status, error);
+
+        frame_->format = codec_->pix_fmt;
+        frame_->width = outputSize_.width;
+        frame_->height = outputSize_.height;
+        status = av_frame_get_buffer(frame_, 0);
+        if (status < 0) return fail("frame buffer", status, error);
+        // Spans of two rows, as each row of 2 x 2 blocks needs.
+        changes_.resize(size_.width, size_.height, 32, 2);
+        return true;
+    }
+
+    bool flush(std::string& error) override {
+        const int status = avcodec_send_frame(codec_, nullptr);
+        if (status < 0) return fail("encoding", status, error);
+        return drain(error);
     }
 
     // Packets the encoder has ready go to the file, each with the duration of
@@ -332,28 +503,27 @@ protected:
                 packet_->duration = found->second;
                 durations_.erase(found);
             }
-            av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
-            packet_->stream_index = stream_->index;
-            status = av_interleaved_write_frame(format_, packet_);
-            if (status < 0) return fail("", status, error);
+            if (!writePacket(error)) return false;
         }
     }
 
-    const RecordSettings settings_;
-    OutputFile& file_;
-    AVFormatContext* format_ = nullptr;
-    AVStream* stream_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVFrame* frame_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    SwsContext* scaler_ = nullptr;
+    Yuv420Converter converter_;
+    std::vector<std::uint32_t> palette_;              // the one converter_ has
+    ChangedBlocks changes_;                           // of the picture, since the frame last converted
     std::map<std::int64_t, std::int64_t> durations_;  // frame time -> duration, in ms
 };
 
 }  // namespace
 
 std::unique_ptr<FrameEncoder> makeVideoEncoder(const RecordSettings& settings, OutputFile& file, std::string& error) {
-    auto encoder = std::make_unique<VideoEncoder>(settings, file);
+    std::unique_ptr<VideoEncoder> encoder;
+    if (settings.format == RecordFormat::Webm) {
+        encoder = std::make_unique<Vp9Encoder>(settings, file);
+    } else {
+        encoder = std::make_unique<H264Encoder>(settings, file);
+    }
     if (!encoder->open(error)) return nullptr;
     return encoder;
 }

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -37,6 +39,7 @@ extern "C" {
 #include "host/record/queued_encoder.h"
 #include "host/record/recorder.h"
 #include "host/record/timed_encoder.h"
+#include "host/record/yuv420.h"
 #include "host/script/key_script.h"
 #include "machine/machine.h"
 #include "support/giflib_reference.h"
@@ -791,7 +794,8 @@ struct DecodedVideo {
     std::vector<std::uint32_t> last;
 };
 
-DecodedVideo decodeVideo(const std::string& path) {
+// `each` sees every frame as it is decoded.
+DecodedVideo decodeVideo(const std::string& path, const std::function<void(const AVFrame&)>& each = {}) {
     DecodedVideo out;
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
@@ -811,6 +815,7 @@ DecodedVideo decodeVideo(const std::string& path) {
     auto take = [&] {
         while (avcodec_receive_frame(context, frame) == 0) {
             ++out.frames;
+            if (each) each(*frame);
             out.last.resize(static_cast<std::size_t>(frame->width) * frame->height);
             if (frame->format != AV_PIX_FMT_GBRP) continue;  // only lossless RGB is compared
             for (int y = 0; y < frame->height; ++y) {
@@ -866,6 +871,123 @@ TEST(RecordRun, VideosHoldEveryFrameForItsTimeWithTheMonitorsShape) {
         if (c.format == host::RecordFormat::Webm) {
             EXPECT_TRUE(video.last == run.lastPicture);
         }
+    }
+}
+
+// Pictures that change a little at a time, as the program's do: a square
+// moves (white, where it was black again), the picture's last pixel goes on
+// and off, some frames change nothing, one brings a new palette.
+struct ChangingPictures {
+    std::vector<std::uint8_t> pixels = flatFrame(0);
+    std::vector<std::uint32_t> palette = PALETTE;
+    int left = 0, top = 0;
+    void square(std::uint8_t index) {
+        for (int y = top; y < top + 6; ++y) {
+            for (int x = left; x < left + 6; ++x) pixels[static_cast<std::size_t>(y * 640 + x)] = index;
+        }
+    }
+    void next(int i) {
+        if (i % 5 == 2) {
+            square(0);
+            left = i * 37 % 634, top = i * 11 % 394;
+            square(3);
+        }
+        if (i % 7 == 1) pixels.back() ^= 3;
+        if (i == 9) palette = {0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFF808080u};
+    }
+};
+
+// The frame at `scale` as ARGB, nearest neighbour.
+std::vector<std::uint32_t> argbAtScale(const ChangingPictures& p, int scale) {
+    std::vector<std::uint32_t> out(FRAME_PIXELS * scale * scale);
+    for (int y = 0; y < 400 * scale; ++y) {
+        for (int x = 0; x < 640 * scale; ++x) {
+            out[static_cast<std::size_t>(y * 640 * scale + x)] =
+                p.palette[p.pixels[static_cast<std::size_t>(y / scale * 640 + x / scale)]];
+        }
+    }
+    return out;
+}
+
+// VP9 is told which blocks did not change and copies them from the frame
+// before: every frame is still its picture exactly, past a key frame too
+// (one in 250).
+TEST(RecordVideo, WebmFramesAreTheirPicturesExactlyAsTheyChangeAndPastAKeyFrame) {
+    for (const int scale : {1, 2}) {
+        const int frames = scale == 1 ? 260 : 12;
+        EncoderFile out("run.webm", {host::RecordFormat::Webm, scale, false});
+        ASSERT_TRUE(out.encoder) << out.error;
+        ChangingPictures pictures;
+        std::vector<std::vector<std::uint32_t>> expected;
+        for (int i = 0; i < frames; ++i) {
+            pictures.next(i);
+            if (i >= frames - 12) expected.push_back(argbAtScale(pictures, scale));
+            ASSERT_TRUE(out.add({pictures.pixels, pictures.palette, i * 20 * MS})) << out.error;
+        }
+        ASSERT_TRUE(out.finish(frames * 20 * MS)) << out.error;
+        int frame = 0;
+        std::vector<std::uint32_t> decoded;
+        const DecodedVideo video = decodeVideo(out.path, [&](const AVFrame& f) {
+            const int n = frame++;
+            // The last frames only: a block left stale stays so.
+            if (n < frames - 12) return;
+            decoded.resize(static_cast<std::size_t>(f.width) * f.height);
+            for (int y = 0; y < f.height; ++y) {
+                for (int x = 0; x < f.width; ++x) {
+                    auto at = [&](int plane) { return std::uint32_t{f.data[plane][y * f.linesize[plane] + x]}; };
+                    decoded[static_cast<std::size_t>(y * f.width + x)] = 0xFF000000u | at(2) << 16 | at(0) << 8 | at(1);
+                }
+            }
+            EXPECT_TRUE(decoded == expected[static_cast<std::size_t>(n - (frames - 12))])
+                << "frame " << n << " scale " << scale;
+        });
+        EXPECT_EQ(video.frames, frames);
+    }
+}
+
+// MP4 converts only the parts of a picture that changed: every frame still
+// decodes to its whole picture, within what H.264 at crf 18 loses, at an
+// odd scale (blocks across picture pixels) and an even one.
+TEST(RecordVideo, Mp4FramesAreTheirWholePicturesAsTheyChange) {
+    for (const int scale : {1, 2, 3}) {
+        constexpr int FRAMES = 30;
+        EncoderFile out("run.mp4", {host::RecordFormat::Mp4, scale, false});
+        ASSERT_TRUE(out.encoder) << out.error;
+        ChangingPictures pictures;
+        std::vector<std::array<std::vector<std::uint8_t>, 3>> expected;
+        const int width = 640 * scale, height = 400 * scale;
+        for (int i = 0; i < FRAMES; ++i) {
+            pictures.next(i);
+            host::Yuv420Converter whole;
+            whole.setPalette(pictures.palette);
+            std::array<std::vector<std::uint8_t>, 3> planes{
+                std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height),
+                std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height / 4),
+                std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height / 4)};
+            std::uint8_t* const pointers[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
+            const int strides[3] = {width, width / 2, width / 2};
+            whole.convert(pictures.pixels.data(), 640, 400, scale, 0, 0, 640, 400, pointers, strides);
+            expected.push_back(std::move(planes));
+            ASSERT_TRUE(out.add({pictures.pixels, pictures.palette, i * 20 * MS})) << out.error;
+        }
+        ASSERT_TRUE(out.finish(FRAMES * 20 * MS)) << out.error;
+        int frame = 0;
+        const DecodedVideo video = decodeVideo(out.path, [&](const AVFrame& f) {
+            const auto& want = expected[static_cast<std::size_t>(std::min(frame++, FRAMES - 1))];
+            int worst = 0;
+            for (int plane = 0; plane < 3; ++plane) {
+                const int w = plane == 0 ? width : width / 2, h = plane == 0 ? height : height / 2;
+                for (int y = 0; y < h; ++y) {
+                    for (int x = 0; x < w; ++x) {
+                        worst = std::max(worst, std::abs(f.data[plane][y * f.linesize[plane] + x] -
+                                                         want[plane][static_cast<std::size_t>(y * w + x)]));
+                    }
+                }
+            }
+            // Left stale, a square or the last pixel would be off by 92 or more.
+            EXPECT_LT(worst, 64) << "frame " << frame - 1 << " scale " << scale;
+        });
+        EXPECT_EQ(video.frames, FRAMES);
     }
 }
 
