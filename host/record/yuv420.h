@@ -52,7 +52,8 @@ public:
             for (int k = 0; k < scale; ++k) {
                 std::uint8_t* to = planes[0] + static_cast<std::ptrdiff_t>(sy * scale + k) * strides[0];
                 if (k > 0) {
-                    std::memcpy(to + x0 * scale, to - strides[0] + x0 * scale,
+                    std::memcpy(to + static_cast<std::ptrdiff_t>(x0) * scale,
+                                to - strides[0] + static_cast<std::ptrdiff_t>(x0) * scale,
                                 static_cast<std::size_t>(x1 - x0) * scale);
                 } else {
                     spread(from, x0, x1, y_, scale, to);
@@ -69,7 +70,8 @@ public:
                     for (int k = 0; k < half; ++k) {
                         std::uint8_t* to = planes[p] + static_cast<std::ptrdiff_t>(sy * half + k) * strides[p];
                         if (k > 0) {
-                            std::memcpy(to + x0 * half, to - strides[p] + x0 * half,
+                            std::memcpy(to + static_cast<std::ptrdiff_t>(x0) * half,
+                                        to - strides[p] + static_cast<std::ptrdiff_t>(x0) * half,
                                         static_cast<std::size_t>(x1 - x0) * half);
                         } else {
                             spread(from, x0, x1, p == 1 ? cbOwn_ : crOwn_, half, to);
@@ -120,9 +122,12 @@ private:
         if (times == 1) {
             for (int x = x0; x < x1; ++x) to[x] = table[from[x]];
         } else if (times == 2) {
-            for (int x = x0; x < x1; ++x) to[2 * x] = to[2 * x + 1] = table[from[x]];
+            for (std::ptrdiff_t x = x0; x < x1; ++x) to[2 * x] = to[2 * x + 1] = table[from[x]];
         } else {
-            for (int x = x0; x < x1; ++x) std::memset(to + x * times, table[from[x]], static_cast<std::size_t>(times));
+            for (int x = x0; x < x1; ++x) {
+                std::memset(to + static_cast<std::ptrdiff_t>(x) * times, table[from[x]],
+                            static_cast<std::size_t>(times));
+            }
         }
     }
 
