@@ -26,6 +26,10 @@
 #endif
 #endif
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 #include "host/io/quoted.h"
 #include "host/io/termination_signals.h"
 
@@ -131,12 +135,25 @@ void forgetPending(int slot) {
     if (slot >= 0) pendingUsed[slot].store(false);
 }
 
+#if defined(__EMSCRIPTEN__)
+// Emscripten's umask is its own (0777), not the one node's files get.
+// clang-format off
+EM_JS(int, nodeUmask, (), {
+    return typeof process !== 'undefined' && process.umask ? process.umask() : 0o022;
+});
+// clang-format on
+#endif
+
 #if !defined(_WIN32)
 // The mode a plain fopen would have given: mkstemp makes files only their
 // owner can read.
 mode_t newFileMode() {
+#if defined(__EMSCRIPTEN__)
+    const auto mask = static_cast<mode_t>(nodeUmask());
+#else
     const mode_t mask = umask(0);
     umask(mask);
+#endif
     return static_cast<mode_t>(0666 & ~mask);
 }
 #endif

@@ -39,6 +39,20 @@ for signal in INT:130 TERM:143 HUP:129; do
   grep -q "^# ended: SIG$name after frame [0-9]*$" "$dir/sig.csv" 2>/dev/null || fail "SIG$name: the trace was not finished"
   [ -z "$(find "$dir" -maxdepth 1 -name '.sig.csv.part-*')" ] || fail "SIG$name: a temporary file was left"
 done
+# Files are the native program's: a new one as the umask gives (the
+# runtime's own umask would give none at all), a replaced one its mode,
+# owner and group kept.
+for mask in 022 077; do
+  rm -f "$dir/mode.csv"
+  (umask "$mask" && node_build --display=headless --keys=2:STOP --trace="$dir/mode.csv" </dev/null >/dev/null)
+  want=$(printf '%o' $((0666 & ~8#$mask)))
+  [ "$(stat -c %a "$dir/mode.csv" 2>&1)" = "$want" ] || fail "umask $mask: mode $(stat -c %a "$dir/mode.csv" 2>&1), not $want"
+done
+chown nobody:nogroup "$dir/mode.csv" && chmod 640 "$dir/mode.csv"
+node_build --display=headless --keys=2:STOP --trace="$dir/mode.csv" </dev/null >/dev/null
+[ "$(stat -c %U:%G:%a "$dir/mode.csv")" = nobody:nogroup:640 ] ||
+  fail "a replaced trace became $(stat -c %U:%G:%a "$dir/mode.csv"), not nobody:nogroup:640"
+
 # A path too long is said to be one.
 long=$(printf '%0130000d' 0)
 err=$(node_build --display=headless --trace="$dir/$long" 2>&1 </dev/null); rc=$?
