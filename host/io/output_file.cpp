@@ -41,6 +41,7 @@ namespace {
 // can remove them without allocating: a few at a time (trace, screenshot,
 // recording). Each is known by its device and inode too, so that a name
 // another user put in its place is not removed.
+// host/web/node_signals.js keeps as many, of as many bytes.
 constexpr std::size_t PENDING_SLOTS = 8;
 constexpr std::size_t PENDING_PATH_BYTES = 4096;
 struct Pending {
@@ -110,6 +111,22 @@ bool names(const char* path, dev_t device, ino_t inode) {
 }
 #endif
 
+#if defined(__EMSCRIPTEN__)
+// The node build takes its signals on another thread (host/web/node_signals.js),
+// which removes the temporary files itself when it ends the process at
+// once, the run's thread perhaps stuck: it is told of each. Elsewhere
+// nothing.
+// clang-format off
+EM_JS(void, tellNodeOfTemporary, (int slot, const char* path, int length), {
+    if (typeof crawlersNoteTemporary === 'function' && crawlersNoteTemporary) {
+        crawlersNoteTemporary(slot, path ? HEAPU8.slice(path, path + length) : null);
+    }
+});
+// clang-format on
+#else
+void tellNodeOfTemporary(int, const char*, int) {}
+#endif
+
 void removePendingFiles() {
     for (std::size_t i = 0; i < PENDING_SLOTS; ++i) {
         if (!pendingUsed[i].exchange(false)) continue;
@@ -126,13 +143,16 @@ int notePending(const std::string& path, dev_t device, ino_t inode) {
         pending[i].inode = inode;
         pendingUsed[i].store(true);
         addEmergencyStep(removePendingFiles);
+        tellNodeOfTemporary(static_cast<int>(i), path.c_str(), static_cast<int>(path.size()));
         return static_cast<int>(i);
     }
     return -1;
 }
 
 void forgetPending(int slot) {
-    if (slot >= 0) pendingUsed[slot].store(false);
+    if (slot < 0) return;
+    pendingUsed[slot].store(false);
+    tellNodeOfTemporary(slot, nullptr, 0);
 }
 
 #if defined(__EMSCRIPTEN__)

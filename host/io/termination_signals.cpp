@@ -219,6 +219,10 @@ TerminationSignals::~TerminationSignals() {
 EM_JS(int, signalFromNode, (), {
     return typeof crawlersSignals !== 'undefined' && crawlersSignals ? Atomics.load(crawlersSignals, 0) : -1;
 });
+// That thread keeps the grace period: the program has ended.
+EM_JS(void, tellNodeTheProgramEnded, (), {
+    if (typeof crawlersSignals !== 'undefined' && crawlersSignals) Atomics.store(crawlersSignals, 1, 1);
+});
 // clang-format on
 
 int terminationSignal() {
@@ -240,7 +244,11 @@ void noteTermination(int signal) {
 }
 
 void cancelSignalGrace() {
+#if defined(__EMSCRIPTEN__)
+    tellNodeTheProgramEnded();
+#else
     if (installed) ::alarm(0);
+#endif
 }
 
 int signalWakeFd() { return wakeRead.load(); }

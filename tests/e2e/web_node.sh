@@ -39,6 +39,68 @@ for signal in INT:130 TERM:143 HUP:129; do
   grep -q "^# ended: SIG$name after frame [0-9]*$" "$dir/sig.csv" 2>/dev/null || fail "SIG$name: the trace was not finished"
   [ -z "$(find "$dir" -maxdepth 1 -name '.sig.csv.part-*')" ] || fail "SIG$name: a temporary file was left"
 done
+# A run whose program cannot end: its thread held still by a tracer, as a
+# worker stuck in a write to a FIFO no one reads would be, while node's own
+# thread takes the signals. The program never sees the first; after the
+# grace period, or at once at a second signal, the process ends with the
+# first's status, the temporary file removed and the older trace kept, as
+# the native program's handler does. A hang-up twice is still one. (The
+# run's thread is the busiest one by far once its trace is 8 MB.)
+cat >"$dir/hold.py" <<'EOF'
+import ctypes, os, sys
+pid = int(sys.argv[1])
+def cpu(tid):
+    with open(f"/proc/{pid}/task/{tid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+tid = max((int(t) for t in os.listdir(f"/proc/{pid}/task")), key=cpu)
+libc = ctypes.CDLL(None, use_errno=True)
+libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p, ctypes.c_void_p]
+PTRACE_SEIZE, PTRACE_INTERRUPT, WALL = 0x4206, 0x4207, 0x40000000
+if libc.ptrace(PTRACE_SEIZE, tid, None, None) != 0 or libc.ptrace(PTRACE_INTERRUPT, tid, None, None) != 0:
+    sys.exit("ptrace: " + os.strerror(ctypes.get_errno()))
+os.waitpid(tid, WALL)
+print(tid, flush=True)
+# Held until the process ends, which takes the thread with it.
+while True:
+    _, status = os.waitpid(tid, WALL)
+    if os.WIFEXITED(status) or os.WIFSIGNALED(status):
+        break
+EOF
+need_tools python3
+pid="" holder=""
+e2e_kill_at_exit pid holder
+big_landing() { find "$dir" -maxdepth 1 -name '.held.csv.part-*' -size +8M | grep -q .; }
+# Signal number $2 no longer waits to be taken by process $1.
+taken() {
+  local mask
+  mask=$(sed -n 's/^ShdPnd:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null)
+  [ -z "$mask" ] || (((0x$mask >> ($2 - 1) & 1) == 0))
+}
+for case in TERM:143 TERM,INT:143 HUP,HUP:129; do
+  signals=${case%:*} status=${case#*:}
+  echo old >"$dir/held.csv"
+  rm -f "$dir/held"
+  node --no-experimental-fetch "$web/node/crawlers.js" --display=headless --clock=23:58:00 --keys=@86400:a \
+    --trace="$dir/held.csv" </dev/null >/dev/null 2>"$dir/err" &
+  pid=$!
+  wait_for 30 big_landing || fail "$signals held: no trace from the run"
+  python3 "$dir/hold.py" "$pid" >"$dir/held" 2>&1 &
+  holder=$!
+  wait_for 10 test -s "$dir/held" || fail "$signals held: the run's thread was not held"
+  for signal in ${signals//,/ }; do
+    kill -"$signal" "$pid"
+    wait_for 10 taken "$pid" "$(kill -l "$signal")" || fail "$signals held: SIG$signal not taken"
+  done
+  wait_for 20 process_gone "$pid" || fail "$signals held: the process did not end"
+  wait "$pid"; rc=$?
+  wait "$holder"
+  pid="" holder=""
+  [ "$rc" -eq "$status" ] || fail "$signals held: exit code $rc, not $status; $(head -c 300 "$dir/err")"
+  [ "$(cat "$dir/held.csv")" = old ] || fail "$signals held: the older trace was replaced"
+  [ -z "$(find "$dir" -maxdepth 1 -name '.held.csv.part-*')" ] || fail "$signals held: a temporary file was left"
+done
+
 # Files are the native program's: a new one as the umask gives (the
 # runtime's own umask would give none at all), a replaced one its mode,
 # owner and group kept.
