@@ -4,6 +4,10 @@
 #include <cctype>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "host/picture/picture_scaler.h"
 #include "host/record/gif_encoder.h"
 #include "host/record/video_encoder.h"
@@ -24,6 +28,16 @@ constexpr FormatName FORMATS[] = {
     {".mp4", RecordFormat::Mp4},
     {".webp", RecordFormat::Webp},
 };
+
+// The cores this process may run on: fewer than the machine's under
+// taskset or a container's CPU set.
+int usableCores() {
+#if defined(__linux__)
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) return CPU_COUNT(&cores);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
 
 }  // namespace
 
@@ -48,11 +62,9 @@ std::optional<RecordFormat> recordFormatForPath(std::string_view path) {
     return std::nullopt;
 }
 
-int recordThreads(const RecordSettings& settings) {
+int recordThreads(const RecordSettings& settings, int most) {
     if (settings.threads > 0) return settings.threads;
-    // Four, as the codecs' threads: more gain little and keep more memory
-    // about (each thread's own, and a frame in flight for each).
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    return std::clamp(usableCores(), 1, most);
 }
 
 int defaultRecordScale(RecordFormat format) { return format == RecordFormat::Mp4 ? 2 : 1; }

@@ -81,8 +81,11 @@ std::unique_ptr<FrameEncoder> makeFrameEncoder(const RecordSettings& settings, O
 // An encoder's maker as its module hands it over (host/record/on_demand/).
 using FrameEncoderMaker = std::unique_ptr<FrameEncoder> (*)(const RecordSettings&, OutputFile&, std::string&);
 
-// The threads settings.threads asks for, 1 or more.
-int recordThreads(const RecordSettings& settings);
+// The threads settings.threads asks for, 1 or more: when it asks for none,
+// one a core this process may use, at most `most`. Four, as the codecs'
+// threads, where more gain little and keep more memory about (each
+// thread's own, and a frame in flight for each).
+int recordThreads(const RecordSettings& settings, int most = 4);
 
 // The --record-scale a format gets when none is given: 2 for MP4, whose
 // yuv420p halves the colour resolution and would turn one-pixel outlines

@@ -10,8 +10,11 @@ bin=${1:?usage: record_memory.sh path/to/crawlers}
 . "$(dirname "$0")/lib.bash"
 need_tools webpmux
 dir=$(e2e_scratch)
-# A sanitizer's quarantine of freed blocks would grow with the run itself.
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0
+# A sanitizer's quarantine of freed blocks would grow with the run itself,
+# and so would its store of allocation stacks: unwound by frame pointers
+# through libraries built without them (libwebp), many are new garbage
+# (3 MB more over the 18,000 frames on one thread, 5 MB on twelve).
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0:fast_unwind_on_malloc=0
 
 # Peak resident kilobytes of a headless recording ending at $1 seconds.
 peak() {

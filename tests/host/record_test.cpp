@@ -468,9 +468,10 @@ struct DecodedWebp {
     int frames = 0;
     int endMs = 0;
     std::vector<std::uint32_t> last;
+    std::vector<std::vector<std::uint32_t>> pictures;  // each frame's, when asked for
 };
 
-DecodedWebp decodeWebp(const std::string& path) {
+DecodedWebp decodeWebp(const std::string& path, bool everyPicture = false) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
@@ -490,6 +491,10 @@ DecodedWebp decodeWebp(const std::string& path) {
     while (WebPAnimDecoderHasMoreFrames(decoder) && WebPAnimDecoderGetNext(decoder, &pixels, &timestamp)) {
         ++out.frames;
         out.endMs = timestamp;
+        if (everyPicture) {
+            const auto* argb = reinterpret_cast<const std::uint32_t*>(pixels);
+            out.pictures.emplace_back(argb, argb + static_cast<std::size_t>(info.canvas_width) * info.canvas_height);
+        }
     }
     if (pixels != nullptr) {
         out.last.resize(static_cast<std::size_t>(info.canvas_width) * info.canvas_height);
@@ -497,6 +502,24 @@ DecodedWebp decodeWebp(const std::string& path) {
     }
     WebPAnimDecoderDelete(decoder);
     return out;
+}
+
+// Where each frame of a WebP file goes on the canvas.
+std::vector<host::PixelRect> webpFrameRects(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+    std::vector<host::PixelRect> rects;
+    WebPDemuxer* demux = WebPDemux(&data);
+    WebPIterator frame;
+    if (demux != nullptr && WebPDemuxGetFrame(demux, 1, &frame)) {
+        do {
+            rects.push_back({frame.x_offset, frame.y_offset, frame.width, frame.height});
+        } while (WebPDemuxNextFrame(&frame));
+        WebPDemuxReleaseIterator(&frame);
+    }
+    WebPDemuxDelete(demux);
+    return rects;
 }
 
 // The file as libwebpmux lays out the same frames: what the recorder
@@ -728,6 +751,81 @@ TEST(RecordWebp, ChangedRectanglesComposeIntoEachPictureAndLongHoldsKeepTheirTim
     expectAsTheMuxerAssemblesIt(out.path);
 }
 
+// A frame is the smallest rectangle, at even offsets, holding every pixel
+// whose colour changed, whatever its index did: two indexes of one colour,
+// an index past the palette's end (black), a palette that changes under
+// unchanged indexes, changes in the last column and row and on either
+// side of eight pixels. Each frame decodes to its picture.
+TEST(RecordWebp, EachFrameIsTheRectangleWhoseColoursChanged) {
+    constexpr int W = host::PICTURE_WIDTH;
+    constexpr std::uint32_t BLUE = 0xFF0000FFu;
+    // Entries 4 and 5 repeat 1 and 0.
+    const std::vector<std::uint32_t> first = {0xFF000000u, 0xFFFF0000u, 0xFF00FF00u,
+                                              0xFFFFFFFFu, 0xFFFF0000u, 0xFF000000u};
+    std::vector<std::uint32_t> blueWhite = first;
+    blueWhite[3] = BLUE;
+    const std::vector<std::uint32_t> short4(blueWhite.begin(), blueWhite.begin() + 4);
+    struct Step {
+        const char* what;
+        std::vector<std::pair<int, std::uint8_t>> pixels;  // at y * W + x, the index
+        const std::vector<std::uint32_t>* palette;
+    };
+    std::vector<std::pair<int, std::uint8_t>> sameBlack;
+    for (int x = 0; x < W; ++x) sameBlack.push_back({20 * W + x, 5});
+    const std::vector<Step> steps = {
+        {"the first, whole", {{0, 0}}, &first},
+        {"indexes of the same colour", sameBlack, &first},
+        {"the last pixel", {{399 * W + 639, 1}}, &first},
+        {"either side of eight, the same colour far off", {{5 * W + 7, 2}, {5 * W + 8, 3}, {300 * W + 600, 4}}, &first},
+        {"odd offsets", {{201 * W + 321, 3}}, &first},
+        {"a palette change under unchanged indexes", {}, &blueWhite},
+        {"an index past a shorter palette", {{100 * W + 101, 5}, {150 * W + 33, 4}}, &blueWhite},
+        {"the shorter palette: 4 turns black, 5 stays", {}, &short4},
+        {"a whole row", {}, &first},
+    };
+    EncoderFile out("rects.webp", {host::RecordFormat::Webp, 1, false});
+    ASSERT_TRUE(out.encoder) << out.error;
+    auto indexes = flatFrame(0);
+    std::vector<std::vector<std::uint32_t>> pictures;
+    std::vector<host::PixelRect> rects;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        for (const auto& [at, index] : steps[i].pixels) indexes[static_cast<std::size_t>(at)] = index;
+        if (i + 1 == steps.size()) std::fill_n(indexes.begin() + 398 * W, W, 2);
+        const std::vector<std::uint32_t>& palette = *steps[i].palette;
+        std::vector<std::uint32_t> picture(FRAME_PIXELS);
+        for (std::size_t p = 0; p < FRAME_PIXELS; ++p) {
+            picture[p] = indexes[p] < palette.size() ? palette[indexes[p]] : 0xFF000000u;
+        }
+        host::PixelRect rect{0, 0, W, host::PICTURE_HEIGHT};
+        if (!pictures.empty()) {
+            int left = W, top = host::PICTURE_HEIGHT, right = 0, bottom = 0;
+            for (int y = 0; y < host::PICTURE_HEIGHT; ++y) {
+                for (int x = 0; x < W; ++x) {
+                    const auto p = static_cast<std::size_t>(y * W + x);
+                    if (picture[p] == pictures.back()[p]) continue;
+                    left = std::min(left, x), top = std::min(top, y);
+                    right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
+                }
+            }
+            rect = right == 0 ? host::PixelRect{0, 0, 1, 1}
+                              : host::PixelRect{left & ~1, top & ~1, right - (left & ~1), bottom - (top & ~1)};
+        }
+        rects.push_back(rect);
+        pictures.push_back(std::move(picture));
+        ASSERT_TRUE(out.add({indexes, palette, static_cast<std::int64_t>(i) * 20 * MS})) << out.error;
+    }
+    ASSERT_TRUE(out.finish(static_cast<std::int64_t>(steps.size()) * 20 * MS)) << out.error;
+    const DecodedWebp webp = decodeWebp(out.path, true);
+    const std::vector<host::PixelRect> written = webpFrameRects(out.path);
+    ASSERT_EQ(webp.pictures.size(), steps.size());
+    ASSERT_EQ(written.size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_TRUE(webp.pictures[i] == pictures[i]) << steps[i].what;
+        EXPECT_EQ(written[i], rects[i]) << steps[i].what << ": " << written[i].x << "," << written[i].y << " "
+                                        << written[i].width << "x" << written[i].height;
+    }
+}
+
 TEST(RecordRun, GifOf200FramesLastsTheirTimeAndEndsOnTheScreenshot) {
     TempFolder folder;
     const std::string path = folder.file("run.gif");
@@ -755,7 +853,8 @@ TEST(RecordRun, ThreadsWriteTheFileOneThreadWrites) {
     };
     for (const host::RecordFormat format : {host::RecordFormat::Gif, host::RecordFormat::Webp}) {
         std::vector<std::string> files;
-        for (const int threads : {1, 4}) {
+        // Twelve keep more frames in flight than the shots of four.
+        for (const int threads : {1, 4, 12}) {
             host::RecordSettings settings{format, 1, false};
             settings.threads = threads;
             const char* extension = format == host::RecordFormat::Gif ? ".gif" : ".webp";
@@ -763,6 +862,7 @@ TEST(RecordRun, ThreadsWriteTheFileOneThreadWrites) {
             recordRun(files.back(), settings, "120:STOP");
         }
         EXPECT_TRUE(bytesOf(files[0]) == bytesOf(files[1]));
+        EXPECT_TRUE(bytesOf(files[0]) == bytesOf(files[2]));
         EXPECT_GT(bytesOf(files[0]).size(), 1000U);
     }
 }
