@@ -1,5 +1,6 @@
 # The libraries of the Windows build, static: zlib from Debian's mingw
-# package, giflib, libpng and libwebp as scripts/windows-deps builds them.
+# package, libpng and libwebp as scripts/windows-deps builds them (GIF is
+# written by the program's own coder).
 set(CRAWLERS_WINDOWS_DEPS "${PROJECT_BINARY_DIR}/deps" CACHE PATH "Where scripts/windows-deps put its libraries")
 set(deps ${CRAWLERS_WINDOWS_DEPS})
 if(NOT EXISTS ${deps}/lib/libpng.a)
@@ -13,10 +14,9 @@ endfunction()
 find_library(CRAWLERS_MINGW_ZLIB NAMES libz.a z REQUIRED)
 crawlers_windows_library(ZLIB::ZLIB ${CRAWLERS_MINGW_ZLIB})
 crawlers_windows_library(PNG::PNG ${deps}/lib/libpng.a ZLIB::ZLIB)
-crawlers_windows_library(GIF::GIF ${deps}/lib/libgif.a)
 crawlers_windows_library(crawlers_webp_core ${deps}/lib/libwebp.a)
 crawlers_windows_library(crawlers_webp_demux ${deps}/lib/libwebpdemux.a crawlers_webp_core)
 crawlers_windows_library(PkgConfig::WEBP ${deps}/lib/libwebpmux.a crawlers_webp_demux crawlers_webp_core)
-foreach(target ZLIB::ZLIB PNG::PNG GIF::GIF PkgConfig::WEBP)
+foreach(target ZLIB::ZLIB PNG::PNG PkgConfig::WEBP)
   set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${deps}/include")
 endforeach()
