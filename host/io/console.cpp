@@ -28,6 +28,29 @@ EM_JS(int, crawlersIsRedirected, (int fd), {
         return 0;
     }
 });
+
+// Node's descriptors have no poll: a pipe or a socket on standard input is
+// read through a second, non-blocking opening of it, whose flags are its
+// own and not shared with the shell's; a file is read as it is. At most
+// `size` bytes to `buffer`: how many, 0 at the end, -1 when nothing waits
+// yet, -2 when the input cannot be read (taken as its end).
+EM_JS(int, crawlersReadInput, (int fd, unsigned char* buffer, int size), {
+    if (typeof process === 'undefined' || !process.versions || !process.versions.node) return -2;
+    const fs = require('fs');
+    try {
+        Module.crawlersInputs = Module.crawlersInputs || {};
+        let input = Module.crawlersInputs[fd];
+        if (input === undefined) {
+            input = fs.fstatSync(fd).isFile()
+                ? fd
+                : fs.openSync('/proc/self/fd/' + fd, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);
+            Module.crawlersInputs[fd] = input;
+        }
+        return fs.readSync(input, HEAPU8, buffer, size, null);
+    } catch (e) {
+        return e.code === 'EAGAIN' || e.code === 'EWOULDBLOCK' ? -1 : -2;
+    }
+});
 // clang-format on
 #endif
 
@@ -115,7 +138,17 @@ void ConsoleWriter::writeRaw(const std::string& bytes) {
 machine::InputRead InputReader::readByte(std::uint8_t& byte) {
     while (pos_ >= size_) {
         if (ended_) return machine::InputRead::End;
-#if defined(_WIN32)
+#if defined(__EMSCRIPTEN__)
+        const int got = crawlersReadInput(fd_, buffer_, static_cast<int>(sizeof buffer_));
+        if (got == -1) return machine::InputRead::NothingYet;
+        if (got <= 0) {
+            ended_ = true;
+            return machine::InputRead::End;
+        }
+        size_ = static_cast<std::size_t>(got);
+        pos_ = 0;
+        continue;
+#elif defined(_WIN32)
         // A pipe says what waits in it; a console is read as keys by the
         // window, never here; files and NUL never block.
         const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));

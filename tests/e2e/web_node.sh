@@ -18,6 +18,33 @@ other_build() { node_build "$@"; }
 dir=$same_runs_dir
 
 same_runs_all
+# Redirected input read as keys while the crawlers run, as the native
+# program reads it: a file, and a pipe holding a key then its end, or
+# nothing yet and kept open (node's descriptors cannot be polled).
+cat >"$dir/piped.py" <<'EOF'
+import os, subprocess, sys
+data, keep_open = sys.argv[1].encode(), sys.argv[2] == "open"
+r, w = os.pipe()
+os.write(w, data)
+if not keep_open:
+    os.close(w)
+status = subprocess.call(sys.argv[3:], stdin=r)
+sys.exit(status if status >= 0 else 128 - status)
+EOF
+need_tools python3
+same_runs_compare "$dir/key" --display=headless --clock=12:00:00 --keys=60:STOP
+for pipe in x:closed :closed :open; do
+  data=${pipe%:*} end=${pipe#*:}
+  python3 "$dir/piped.py" "$data" "$end" "$bin" --display=headless --clock=12:00:00 --keys=60:STOP \
+    --trace="$dir/pipe-native.csv" >/dev/null 2>&1
+  native=$?
+  python3 "$dir/piped.py" "$data" "$end" node --no-experimental-fetch "$web/node/crawlers.js" --display=headless \
+    --clock=12:00:00 --keys=60:STOP --trace="$dir/pipe-node.csv" >/dev/null 2>"$dir/err"
+  rc=$?
+  [ "$rc" -eq "$native" ] || fail "a pipe holding '$data', $end: exit $rc, native $native; $(head -c 300 "$dir/err")"
+  cmp -s "$dir/pipe-native.csv" "$dir/pipe-node.csv" || fail "a pipe holding '$data', $end: the traces differ"
+  [ -z "$(find "$dir" -maxdepth 1 -name '.pipe-node.csv.part-*')" ] || fail "a pipe holding '$data', $end: a temporary was left"
+done
 # What the node build cannot do, said as a command-line error.
 node_build --display=window 8 </dev/null >/dev/null 2>"$dir/err"; rc=$?
 [ "$rc" -eq 2 ] && grep -q 'no window' "$dir/err" || fail "--display=window: exit $rc, $(cat "$dir/err")"
