@@ -96,6 +96,14 @@ protected:
 
 std::vector<std::uint8_t> flatFrame(std::uint8_t index) { return std::vector<std::uint8_t>(FRAME_PIXELS, index); }
 const std::vector<std::uint32_t> PALETTE = {0xFF000000u, 0xFFFF0000u, 0xFF00FF00u, 0xFFFFFFFFu};
+// PALETTE's first two colours the other way round: the same indexes show
+// other colours.
+const std::vector<std::uint32_t> SWAPPED = {0xFFFF0000u, 0xFF000000u, 0xFF00FF00u, 0xFFFFFFFFu};
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 TEST(RecordTiming, CentisecondsCarryTheRemainderSoTheTotalStaysExact) {
     // 200 frames of 19.6 ms: each rounded alone would give 2 cs, 4.00 s.
@@ -472,8 +480,7 @@ struct DecodedWebp {
 };
 
 DecodedWebp decodeWebp(const std::string& path, bool everyPicture = false) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = fileBytes(path);
     WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
     WebPAnimDecoderOptions options;
     WebPAnimDecoderOptionsInit(&options);
@@ -506,8 +513,7 @@ DecodedWebp decodeWebp(const std::string& path, bool everyPicture = false) {
 
 // Where each frame of a WebP file goes on the canvas.
 std::vector<host::PixelRect> webpFrameRects(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = fileBytes(path);
     const WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
     std::vector<host::PixelRect> rects;
     WebPDemuxer* demux = WebPDemux(&data);
@@ -526,8 +532,7 @@ std::vector<host::PixelRect> webpFrameRects(const std::string& path) {
 // wrote as the frames came must be byte for byte what the muxer would
 // assemble from them at the end.
 void expectAsTheMuxerAssemblesIt(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = fileBytes(path);
     const WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
     WebPMux* mux = WebPMuxCreate(&data, 0);
     ASSERT_NE(mux, nullptr) << path;
@@ -562,10 +567,9 @@ struct EncoderFile {
 TEST(RecordGif, APaletteChangeIsShownAndTheFramesAfterItStillCompose) {
     EncoderFile out("palette.gif", {host::RecordFormat::Gif, 1, false});
     ASSERT_TRUE(out.encoder) << out.error;
-    const std::vector<std::uint32_t> swapped = {0xFFFF0000u, 0xFF000000u, 0xFF00FF00u, 0xFFFFFFFFu};
     auto ones = flatFrame(1);
     ASSERT_TRUE(out.add({ones, PALETTE, 0}));
-    ASSERT_TRUE(out.add({ones, swapped, 20 * MS}));
+    ASSERT_TRUE(out.add({ones, SWAPPED, 20 * MS}));
     ones[1000] = 2;
     ASSERT_TRUE(out.add({ones, PALETTE, 40 * MS}));
     ASSERT_TRUE(out.finish(60 * MS)) << out.error;
@@ -576,8 +580,6 @@ TEST(RecordGif, APaletteChangeIsShownAndTheFramesAfterItStillCompose) {
     EXPECT_TRUE(gif.last == expected);
 }
 
-// A hold longer than a GIF delay holds (655.35 s) goes on in frames that
-// change nothing, also after a palette change, and keeps its time.
 // The encoder writes its files itself: each is the file giflib writes
 // again from what it reads in it, header, colour tables, extensions and
 // LZW data alike. Palettes of every table size, a palette of its own for a
@@ -585,15 +587,14 @@ TEST(RecordGif, APaletteChangeIsShownAndTheFramesAfterItStillCompose) {
 // nothing, a hold longer than one delay, and the program's own run.
 TEST(RecordGif, EachFileIsTheOneGiflibWritesFromIt) {
     auto bytesOf = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = fileBytes(path);
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     };
     auto greys = [](std::size_t count) {
         std::vector<std::uint32_t> palette(count);
         for (std::size_t i = 0; i < count; ++i) palette[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x010101u);
         return palette;
     };
-    const std::vector<std::uint32_t> swapped = {0xFFFF0000u, 0xFF000000u, 0xFF00FF00u, 0xFFFFFFFFu};
     // The colour table holds one entry more, the transparent index, but
     // never more than 256.
     const std::pair<std::size_t, int> tables[] = {{1, 1},  {2, 2},   {4, 3},   {16, 5},
@@ -610,7 +611,7 @@ TEST(RecordGif, EachFileIsTheOneGiflibWritesFromIt) {
             ASSERT_TRUE(out.add({pixels, first, ms += 20}));
         }
         ASSERT_TRUE(out.add({pixels, first, ms += 20}));
-        ASSERT_TRUE(out.add({pixels, swapped, ms += 20}));
+        ASSERT_TRUE(out.add({pixels, SWAPPED, ms += 20}));
         ASSERT_TRUE(out.add({pixels, greys(256), ms += 20}));
         pixels[5] = 3;
         ASSERT_TRUE(out.add({pixels, first, ms += 20}));
@@ -628,20 +629,21 @@ TEST(RecordGif, EachFileIsTheOneGiflibWritesFromIt) {
     EXPECT_TRUE(testing_support::giflibRewritten(file) == file);
 }
 
+// A hold longer than a GIF delay holds (655.35 s) goes on in frames that
+// change nothing, also after a palette change, and keeps its time.
 TEST(RecordGif, ALongHoldKeepsItsTimeAndItsPicture) {
     EncoderFile out("long.gif", {host::RecordFormat::Gif, 1, false});
     ASSERT_TRUE(out.encoder) << out.error;
-    const std::vector<std::uint32_t> swapped = {0xFFFF0000u, 0xFF000000u, 0xFF00FF00u, 0xFFFFFFFFu};
     auto ones = flatFrame(1);
     ASSERT_TRUE(out.add({ones, PALETTE, 0}));
     ones[1000] = 2;
-    ASSERT_TRUE(out.add({ones, swapped, 20 * MS}));
+    ASSERT_TRUE(out.add({ones, SWAPPED, 20 * MS}));
     const std::int64_t holdCs = 2 * 65535 + 8930;
     ASSERT_TRUE(out.finish((20 + holdCs * 10) * MS)) << out.error;
     const DecodedGif gif = decodeGif(out.path);
     EXPECT_EQ(gif.delays, (std::vector<int>{2, 65535, 65535, 8930}));
-    std::vector<std::uint32_t> expected(FRAME_PIXELS, swapped[1]);
-    expected[1000] = swapped[2];
+    std::vector<std::uint32_t> expected(FRAME_PIXELS, SWAPPED[1]);
+    expected[1000] = SWAPPED[2];
     EXPECT_TRUE(gif.last == expected);
 }
 
@@ -693,10 +695,6 @@ TEST(RecordTiming, FramesSaidToBeReplacedNeedOnlyTheirTime) {
     // capped frame, a long hold.
     const std::vector<std::int64_t> times = {0, 20, 20, 35, 60, 61, 80, 200, 210, 215, 260, 1500, 1510, 1540};
     const std::int64_t endNs = 1600 * MS;
-    auto bytesOf = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
     for (const host::RecordFormat format : {host::RecordFormat::Gif, host::RecordFormat::Webp}) {
         for (const int fps : {0, 10, 33}) {
             host::RecordSettings settings{format, 1, false};
@@ -721,7 +719,7 @@ TEST(RecordTiming, FramesSaidToBeReplacedNeedOnlyTheirTime) {
             ASSERT_TRUE(every.finish(endNs)) << every.error;
             ASSERT_TRUE(needed.finish(endNs)) << needed.error;
             EXPECT_GT(replaced, 0) << fps;
-            EXPECT_TRUE(bytesOf(every.path) == bytesOf(needed.path)) << name << " fps " << fps;
+            EXPECT_TRUE(fileBytes(every.path) == fileBytes(needed.path)) << name << " fps " << fps;
         }
     }
 }
@@ -732,21 +730,20 @@ TEST(RecordTiming, FramesSaidToBeReplacedNeedOnlyTheirTime) {
 TEST(RecordWebp, ChangedRectanglesComposeIntoEachPictureAndLongHoldsKeepTheirTime) {
     EncoderFile out("parts.webp", {host::RecordFormat::Webp, 1, false});
     ASSERT_TRUE(out.encoder) << out.error;
-    const std::vector<std::uint32_t> swapped = {0xFFFF0000u, 0xFF000000u, 0xFF00FF00u, 0xFFFFFFFFu};
     auto ones = flatFrame(1);
     ASSERT_TRUE(out.add({ones, PALETTE, 0}));
-    ASSERT_TRUE(out.add({ones, swapped, 20 * MS}));
-    ASSERT_TRUE(out.add({ones, swapped, 40 * MS}));
+    ASSERT_TRUE(out.add({ones, SWAPPED, 20 * MS}));
+    ASSERT_TRUE(out.add({ones, SWAPPED, 40 * MS}));
     const std::size_t odd = 3 * 640 + 5;
     ones[odd] = 2;
-    ASSERT_TRUE(out.add({ones, swapped, 60 * MS}));
+    ASSERT_TRUE(out.add({ones, SWAPPED, 60 * MS}));
     const std::int64_t fiveHoursMs = 5LL * 3600 * 1000;
     ASSERT_TRUE(out.finish((60 + fiveHoursMs) * MS)) << out.error;
     const DecodedWebp webp = decodeWebp(out.path);
     EXPECT_EQ(webp.frames, 5);
     EXPECT_EQ(webp.endMs, 60 + fiveHoursMs);
-    std::vector<std::uint32_t> expected(FRAME_PIXELS, swapped[1]);
-    expected[odd] = swapped[2];
+    std::vector<std::uint32_t> expected(FRAME_PIXELS, SWAPPED[1]);
+    expected[odd] = SWAPPED[2];
     EXPECT_TRUE(webp.last == expected);
     expectAsTheMuxerAssemblesIt(out.path);
 }
@@ -847,10 +844,6 @@ TEST(RecordRun, GifOf200FramesLastsTheirTimeAndEndsOnTheScreenshot) {
 // Frames encoded on threads are written as one thread writes them.
 TEST(RecordRun, ThreadsWriteTheFileOneThreadWrites) {
     TempFolder folder;
-    auto bytesOf = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
     for (const host::RecordFormat format : {host::RecordFormat::Gif, host::RecordFormat::Webp}) {
         std::vector<std::string> files;
         // Twelve keep more frames in flight than the shots of four.
@@ -861,9 +854,9 @@ TEST(RecordRun, ThreadsWriteTheFileOneThreadWrites) {
             files.push_back(folder.file("run" + std::to_string(threads) + extension));
             recordRun(files.back(), settings, "120:STOP");
         }
-        EXPECT_TRUE(bytesOf(files[0]) == bytesOf(files[1]));
-        EXPECT_TRUE(bytesOf(files[0]) == bytesOf(files[2]));
-        EXPECT_GT(bytesOf(files[0]).size(), 1000U);
+        EXPECT_TRUE(fileBytes(files[0]) == fileBytes(files[1]));
+        EXPECT_TRUE(fileBytes(files[0]) == fileBytes(files[2]));
+        EXPECT_GT(fileBytes(files[0]).size(), 1000U);
     }
 }
 
@@ -1219,8 +1212,7 @@ TEST(RecordRun, AFailedWriteOrAnAbortLeavesNoFile) {
 // The file's bytes; in a WebM the track's UID, which the muxer draws at
 // random for every file, is blanked wherever it is written.
 std::string recordedBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = fileBytes(path);
     const std::string trackUid = "\x73\xC5\x88";  // its element id, 8 bytes
     if (const std::size_t at = bytes.find(trackUid); path.ends_with(".webm") && at != std::string::npos) {
         const std::string uid = bytes.substr(at + trackUid.size(), 8);

@@ -10,10 +10,10 @@
 const { execFileSync, spawnSync } = require('child_process');
 const zlib = require('zlib');
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
 const { PNG } = require('pngjs');
+const { serve } = require('./serve');
 const puppeteer = require('puppeteer-core');
 
 const [nativeBinary, webDir] = process.argv.slice(2);
@@ -32,27 +32,6 @@ function nativePicture(args) {
   execFileSync(nativeBinary, ['--display=headless', '--screenshot=' + file, ...args], { stdio: 'ignore' });
   const png = PNG.sync.read(fs.readFileSync(file));
   return { width: png.width, height: png.height, data: png.data };
-}
-
-const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.json': 'application/manifest+json', '.png': 'image/png',
-};
-
-// The build's files and nothing else.
-function serve(root) {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    const file = path.join(root, path.normalize(name === '/' ? '/index.html' : name));
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
 let browser;
